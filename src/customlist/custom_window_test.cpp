@@ -1,0 +1,339 @@
+#include "customlist/custom_window.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/driving.h"
+#include "platform/fault.h"
+#include "platform/form.h"
+#include "platform/temp_folder.h"
+
+namespace {
+
+namespace driving = platform::driving;
+using driving::Key;
+using Items = std::vector<std::u16string>;
+
+class CustomWindowTest : public testing::Test {
+ protected:
+  void writeList(const std::string& bytes) {
+    std::ofstream(folder_.file("custom.lst"), std::ios::binary) << bytes;
+  }
+
+  std::string readList() {
+    std::ifstream file(folder_.file("custom.lst"), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  }
+
+  platform::Form& open() {
+    platform::Form* form = nullptr;
+    driving::AnswerMessageBoxes([&] { form = &customlist::ShowCustomWindow(); });
+    return *form;
+  }
+
+  std::u16string text(const char* box) { return window_->control(box).text(); }
+  Items items() { return driving::Items(*window_, "UserDat"); }
+
+  // Types a game into the boxes in the order a user tabs through them.
+  void typeGame(std::u16string_view rom, std::u16string_view desc, std::u16string_view year,
+                std::u16string_view manu, std::u16string_view clone, std::u16string_view cat,
+                std::u16string_view ver) {
+    driving::Type(*window_, "Desc", desc);
+    driving::Type(*window_, "Rom", rom);
+    driving::Type(*window_, "Clone", clone);
+    driving::Type(*window_, "Year", year);
+    driving::Type(*window_, "Ver", ver);
+    driving::Type(*window_, "Manu", manu);
+    driving::Type(*window_, "Cat", cat);
+  }
+
+  std::vector<std::u16string> editedBoxes() {
+    std::vector<std::u16string> texts;
+    for (const char* box : {"Rom", "Desc", "Year", "Manu", "Clone", "Cat", "Ver"}) {
+      texts.push_back(text(box));
+    }
+    return texts;
+  }
+
+  platform::TempFolder folder_;
+  platform::WorkingDirectory workingDirectory_{folder_.path()};
+  platform::Form* window_ = nullptr;
+};
+
+TEST_F(CustomWindowTest, OpensLaidOutAsDesigned) {
+  window_ = &open();
+  const driving::WindowTraits traits = driving::Traits(*window_);
+  EXPECT_EQ(traits.caption, u"Manual Dat Creation");
+  EXPECT_EQ(traits.clientWidth, 342);  // 5136 x 4212 twips
+  EXPECT_EQ(traits.clientHeight, 281);
+  EXPECT_TRUE(traits.resizable);
+  EXPECT_TRUE(traits.minimizeButton && traits.maximizeButton && traits.closeButton);
+  EXPECT_TRUE(traits.inTaskbar);
+  EXPECT_FALSE(traits.hasMenuBar);
+
+  const struct {
+    const char* name;
+    driving::PixelRect place;
+  } controls[] = {
+      {"Emu", {8, 16, 329, 19}},      {"Desc", {8, 56, 329, 19}},   {"Rom", {8, 96, 65, 19}},
+      {"Clone", {88, 96, 65, 19}},    {"Year", {168, 96, 65, 19}},  {"Ver", {248, 96, 65, 19}},
+      {"Manu", {8, 136, 169, 19}},    {"Cat", {192, 136, 145, 19}}, {"Add", {32, 168, 65, 17}},
+      {"Delete", {144, 168, 65, 17}}, {"Save", {256, 168, 65, 17}}, {"UserDat", {8, 208, 329, 54}},
+  };
+  for (const auto& control : controls) {
+    EXPECT_EQ(driving::ControlRect(*window_, control.name), control.place) << control.name;
+    EXPECT_FALSE(driving::IsTextClipped(*window_, control.name)) << control.name;
+  }
+  const char16_t* labels[] = {u"Emulator",     u"Game Name",     u"Rom Name",
+                              u"CloneOf",      u"Year",          u"Version added",
+                              u"Manufacturer", u"Game Category", u"Custom List So Far"};
+  for (int i = 0; i < 9; ++i) {
+    const std::string name = "Emulator(" + std::to_string(i) + ")";
+    EXPECT_EQ(window_->control(name).text(), labels[i]);
+    EXPECT_FALSE(driving::IsTextClipped(*window_, name)) << name;
+  }
+  EXPECT_EQ(text("Emu"), u"Custom");
+  EXPECT_FALSE(driving::IsEnabled(*window_, "Emu"));
+  EXPECT_TRUE(driving::IsDefaultButton(*window_, "Add"));
+  EXPECT_EQ(text("Add"), u"&Add");
+}
+
+TEST_F(CustomWindowTest, TabVisitsTheControlsInOrderStartingInDesc) {
+  window_ = &open();
+  const char* order[] = {"Desc", "Rom", "Clone",  "Year", "Ver",     "Manu",
+                         "Cat",  "Add", "Delete", "Save", "UserDat", "Desc"};
+  EXPECT_EQ(driving::FocusedControl(*window_), order[0]);
+  for (size_t i = 1; i < std::size(order); ++i) {
+    driving::PressKey(*window_, Key::Tab);
+    EXPECT_EQ(driving::FocusedControl(*window_), order[i]);
+  }
+}
+
+TEST_F(CustomWindowTest, LoadsTheSavedListInFileOrder) {
+  writeList("\"b|||||Custom|||\"\r\n\"a|||||MAME|||\"\r\n");
+  window_ = &open();
+  EXPECT_EQ(items(), (Items{u"b|||||Custom|||", u"a|||||MAME|||"}));
+  EXPECT_TRUE(driving::TakeShownMessageBoxes().empty());
+}
+
+TEST_F(CustomWindowTest, TellsWhyAnUnreadableListWasNotLoaded) {
+  std::filesystem::create_directory(folder_.file("custom.lst"));
+  window_ = &open();
+  EXPECT_TRUE(items().empty());
+  const auto shown = driving::TakeShownMessageBoxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"Could not read custom.lst: Is a directory");
+  EXPECT_EQ(shown[0].caption, u"DatDesk");
+  EXPECT_EQ(shown[0].buttons, (Items{u"OK"}));
+  EXPECT_FALSE(shown[0].hasIcon);
+}
+
+TEST_F(CustomWindowTest, AddAppendsTheGameClearsTheBoxesAndReturnsToDesc) {
+  window_ = &open();
+  typeGame(u"pacman", u"Pac-Man", u"1980", u"Namco", u"puckman", u"Maze", u"0.36");
+  driving::Click(*window_, "Add");
+  EXPECT_EQ(items(), (Items{u"pacman|Pac-Man|1980|Namco|puckman|Custom|Maze|0.36|"}));
+  EXPECT_EQ(editedBoxes(), Items(7));
+  EXPECT_EQ(text("Emu"), u"Custom");
+  EXPECT_EQ(driving::FocusedControl(*window_), "Desc");
+}
+
+TEST_F(CustomWindowTest, AnEmptyCloneOfTakesTheRomNameButBlanksDoNot) {
+  window_ = &open();
+  typeGame(u"galaga", u"Galaga", u"", u"", u"", u"", u"");
+  driving::Click(*window_, "Add");
+  typeGame(u"xevious", u"", u"", u"", u" ", u"", u"");
+  driving::Click(*window_, "Add");
+  driving::Click(*window_, "Add");
+  EXPECT_EQ(items(), (Items{u"galaga|Galaga|||galaga|Custom|||", u"xevious|||| |Custom|||",
+                            u"|||||Custom|||"}));
+}
+
+TEST_F(CustomWindowTest, EnterAddsFromATextBoxAndFromTheList) {
+  window_ = &open();
+  driving::Type(*window_, "Rom", u"dkong");
+  driving::PressKey(*window_, Key::Enter);
+  EXPECT_EQ(items(), (Items{u"dkong||||dkong|Custom|||"}));
+  driving::ClickItem(*window_, "UserDat", 0);
+  driving::PressKey(*window_, Key::Enter);
+  EXPECT_EQ(items().size(), 2u);
+}
+
+TEST_F(CustomWindowTest, EnterOnDeleteOrSaveClicksThatButton) {
+  writeList("\"one\"\r\n\"two\"\r\n");
+  window_ = &open();
+  driving::ClickItem(*window_, "UserDat", 0);
+  window_->control("Delete").setFocus();
+  driving::PressKey(*window_, Key::Enter);
+  EXPECT_EQ(items(), (Items{u"two"}));
+
+  window_->control("Save").setFocus();
+  driving::PressKey(*window_, Key::Enter);
+  EXPECT_EQ(items(), (Items{u"two"}));
+  EXPECT_EQ(readList(), "\"two\"\r\n");
+}
+
+TEST_F(CustomWindowTest, AccessKeysWorkTheButtons) {
+  writeList("\"one\"\r\n\"two\"\r\n");
+  window_ = &open();
+  driving::PressAccessKey(*window_, 'a');
+  EXPECT_EQ(items().size(), 3u);
+  driving::DoubleClickItem(*window_, "UserDat", 0);
+  driving::PressAccessKey(*window_, 'u');
+  EXPECT_EQ(items(), (Items{u"two", u"|||||Custom|||", u"one||||one|Custom|||"}));
+  driving::ClickItem(*window_, "UserDat", 0);
+  driving::PressAccessKey(*window_, 'e');
+  EXPECT_EQ(items().size(), 2u);
+  driving::PressAccessKey(*window_, 's');
+  EXPECT_EQ(readList(), "\"|||||Custom|||\"\r\n\"one||||one|Custom|||\"\r\n");
+}
+
+TEST_F(CustomWindowTest, UpdateMovesTheEntryToTheEndAsACustomGame) {
+  writeList("\"mslug|Metal Slug|1996|Nazca|mslug|NeoGeo|Shooter|0.1|\"\r\n\"last\"\r\n");
+  window_ = &open();
+  driving::DoubleClickItem(*window_, "UserDat", 0);
+  EXPECT_EQ(text("Add"), u"&Update");
+  EXPECT_EQ(editedBoxes(),
+            (Items{u"mslug", u"Metal Slug", u"1996", u"Nazca", u"mslug", u"Shooter", u"0.1"}));
+  EXPECT_EQ(text("Emu"), u"Custom");
+  EXPECT_EQ(driving::FocusedControl(*window_), "Desc");
+
+  driving::Type(*window_, "Desc", u" X");
+  driving::Click(*window_, "Add");
+  EXPECT_EQ(items(), (Items{u"last", u"mslug|Metal Slug X|1996|Nazca|mslug|Custom|Shooter|0.1|"}));
+  EXPECT_EQ(text("Add"), u"&Add");
+}
+
+TEST_F(CustomWindowTest, AClickLeavesUpdateModeKeepingTheBoxes) {
+  writeList("\"a|A|1|M|a|Custom|C|1|\"\r\n\"b|B|2|N|b|Custom|D|2|\"\r\n");
+  window_ = &open();
+  driving::DoubleClickItem(*window_, "UserDat", 0);
+  driving::ClickItem(*window_, "UserDat", 1);
+  EXPECT_EQ(text("Add"), u"&Add");
+  EXPECT_EQ(editedBoxes(), (Items{u"a", u"A", u"1", u"M", u"a", u"C", u"1"}));
+  driving::Click(*window_, "Add");
+  EXPECT_EQ(items(),
+            (Items{u"a|A|1|M|a|Custom|C|1|", u"b|B|2|N|b|Custom|D|2|", u"a|A|1|M|a|Custom|C|1|"}));
+}
+
+TEST_F(CustomWindowTest, ArrowKeysCountAsAClick) {
+  writeList("\"a\"\r\n\"b\"\r\n");
+  window_ = &open();
+  driving::DoubleClickItem(*window_, "UserDat", 0);
+  ASSERT_EQ(text("Add"), u"&Update");
+  window_->control("UserDat").setFocus();
+  driving::PressKey(*window_, Key::Down);
+  EXPECT_EQ(text("Add"), u"&Add");
+  EXPECT_EQ(window_->listBox("UserDat").selectedIndex(), 1);
+}
+
+TEST_F(CustomWindowTest, DeleteInUpdateModeKeepsTheModeAndTheNextAddRemovesNothing) {
+  writeList("\"a|||||Custom|||\"\r\n\"b\"\r\n");
+  window_ = &open();
+  driving::DoubleClickItem(*window_, "UserDat", 0);
+  driving::Click(*window_, "Delete");
+  EXPECT_EQ(items(), (Items{u"b"}));
+  EXPECT_EQ(text("Add"), u"&Update");
+  EXPECT_EQ(text("Rom"), u"a");
+
+  driving::Click(*window_, "Add");
+  EXPECT_EQ(items(), (Items{u"b", u"a||||a|Custom|||"}));
+  EXPECT_EQ(text("Add"), u"&Add");
+}
+
+TEST_F(CustomWindowTest, DeleteWithNothingSelectedDoesNothing) {
+  writeList("\"a\"\r\n");
+  window_ = &open();
+  driving::Click(*window_, "Delete");
+  EXPECT_EQ(items(), (Items{u"a"}));
+  EXPECT_TRUE(driving::TakeShownMessageBoxes().empty());
+}
+
+TEST_F(CustomWindowTest, AShortEntryFillsTheFieldsItHas) {
+  writeList("\"rom|desc|1999\"\r\n");
+  window_ = &open();
+  driving::Type(*window_, "Cat", u"old");
+  driving::DoubleClickItem(*window_, "UserDat", 0);
+  EXPECT_EQ(text("Add"), u"&Update");
+  EXPECT_EQ(editedBoxes(), (Items{u"rom", u"desc", u"1999", u"", u"", u"", u""}));
+}
+
+TEST_F(CustomWindowTest, BoxesHoldTextsLongerThan32767Characters) {
+  const std::u16string longName(40000, u'x');
+  writeList("\"r|" + std::string(40000, 'x') + "|||||||\"\r\n");
+  window_ = &open();
+  driving::DoubleClickItem(*window_, "UserDat", 0);
+  EXPECT_EQ(text("Desc").size(), longName.size());
+  driving::Click(*window_, "Add");
+  EXPECT_EQ(items(), (Items{u"r|" + longName + u"|||r|Custom|||"}));
+}
+
+TEST_F(CustomWindowTest, SaveWritesEveryEntryQuotedWithCrLf) {
+  window_ = &open();
+  typeGame(u"sf2", u"Street Fighter II: \u00e9", u"1991", u"Capcom", u"", u"Fighter", u"");
+  driving::Click(*window_, "Add");
+  driving::Click(*window_, "Add");
+  driving::Click(*window_, "Save");
+  EXPECT_EQ(readList(),
+            "\"sf2|Street Fighter II: \xc3\xa9|1991|Capcom|sf2|Custom|Fighter||\"\r\n"
+            "\"|||||Custom|||\"\r\n");
+  EXPECT_TRUE(driving::TakeShownMessageBoxes().empty());
+}
+
+// Saving fails on a real file system; the saved list and the window must come out whole.
+class CustomWindowSaveFault : public CustomWindowTest {
+ protected:
+  void SetUp() override {
+    writeList(kSavedList);
+    window_ = &open();
+    for (int i = 0; i < 200; ++i) driving::Click(*window_, "Add");
+    itemsBefore_ = items();
+  }
+
+  void expectNothingLost(std::u16string_view reason) {
+    EXPECT_EQ(readList(), kSavedList);
+    EXPECT_EQ(items(), itemsBefore_);
+    const auto shown = driving::TakeShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Could not save custom.lst: " + std::u16string(reason));
+    EXPECT_EQ(shown[0].buttons, (Items{u"OK"}));
+    EXPECT_FALSE(shown[0].hasIcon);
+  }
+
+  static constexpr char kSavedList[] = "\"saved|||||Custom|||\"\r\n";
+  Items itemsBefore_;
+};
+
+TEST_F(CustomWindowSaveFault, WriteFailingPartWay) {
+  {
+    platform::FileSizeLimit limit(1000);  // the list needs about 3000 bytes
+    driving::Click(*window_, "Save");
+  }
+  expectNothingLost(u"File too large");
+}
+
+TEST_F(CustomWindowSaveFault, ListFileIsAFolder) {
+  std::filesystem::remove(folder_.file("custom.lst"));
+  std::filesystem::create_directory(folder_.file("custom.lst"));
+  driving::Click(*window_, "Save");
+  EXPECT_TRUE(std::filesystem::is_directory(folder_.file("custom.lst")));
+  EXPECT_EQ(items(), itemsBefore_);
+  const auto shown = driving::TakeShownMessageBoxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"Could not save custom.lst: Is a directory");
+}
+
+TEST_F(CustomWindowSaveFault, FolderIsReadOnly) {
+  if (platform::IsSuperuser()) GTEST_SKIP() << "root writes into read-only folders";
+  std::filesystem::permissions(
+      folder_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  driving::Click(*window_, "Save");
+  expectNothingLost(u"Permission denied");
+}
+
+}  // namespace

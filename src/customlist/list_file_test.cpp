@@ -1,0 +1,103 @@
+#include "customlist/list_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/temp_folder.h"
+
+namespace customlist {
+namespace {
+
+using Entries = std::vector<std::u16string>;
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  Entries entries;
+};
+
+class DecodeListFileTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeListFileTest, Decodes) {
+  EXPECT_EQ(DecodeListFile(GetParam().bytes), GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeListFileTest,
+    testing::Values(DecodeCase{"Empty", "", {}},
+                    DecodeCase{"CrLf", "\"a|\"\r\n\"b|\"\r\n", {u"a|", u"b|"}},
+                    DecodeCase{"LoneCr", "\"a|\"\r\"b|\"\r", {u"a|", u"b|"}},
+                    DecodeCase{"LoneLfJoinsLine", "\"a\nb|\"\r\n", {u"ab|"}},
+                    DecodeCase{"NoFinalCrLf", "\"a|\"\r\n\"b|\"", {u"a|", u"b|"}},
+                    DecodeCase{"BlankLine", "\"a|\"\r\n\r\n\"b|\"\r\n", {u"a|", u"", u"b|"}},
+                    DecodeCase{"TwoQuotes", "\"\"\r\n", {u""}},
+                    DecodeCase{"TabAndQuoteInside", "\"a\tb\"c|\"\r\n", {u"abc|"}},
+                    DecodeCase{"BarInField",
+                               "\"rom|Game|1999|Maker|Inc.|parent|Custom|Puzzle|0.1|\"\r\n",
+                               {u"rom|Game|1999|Maker|Inc.|parent|Custom|Puzzle|0.1|"}},
+                    DecodeCase{"ShortLine", "\"rom|Game\"\r\n", {u"rom|Game"}},
+                    DecodeCase{
+                        "NulKept", std::string("\"a\0b\"\r\n", 7), {std::u16string(u"a\0b", 3)}},
+                    DecodeCase{"Utf8", "\"Caf\xC3\xA9 \xE2\x82\xAC|\"\r\n", {u"Café €|"}},
+                    DecodeCase{"Windows1252",
+                               "\"Caf\xE9 \x80\x81|\"\r\n\"\x93q\x94\"\r\n",
+                               {u"Café €\u0081|", u"“q”"}},
+                    DecodeCase{"ByteOrderMark", "\xEF\xBB\xBF\"a|\"\r\n", {u"a|"}}),
+    [](const testing::TestParamInfo<DecodeCase>& info) { return info.param.name; });
+
+TEST(EncodeListFileTest, QuotesEachEntryAndEndsItWithCrLf) {
+  EXPECT_EQ(EncodeListFile({u"a|", u"", u"Caf\u00E9 \"q\""}),
+            "\"a|\"\r\n\"\"\r\n\"Caf\xC3\xA9 \"q\"\"\r\n");
+  EXPECT_EQ(EncodeListFile({}), "");
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class ListFileTest : public testing::Test {
+ protected:
+  platform::TempFolder folder_;
+  platform::WorkingDirectory workingDirectory_{folder_.path()};
+};
+
+// Everything survives but TAB and double quotes, which loading removes.
+TEST_F(ListFileTest, SaveThenLoadGivesEntriesBack) {
+  const Entries saved = {u"rom|Game|1999|Maker|rom|Custom|Puzzle|0.1|", u"", u"Caf\u00E9\t\"x\"|"};
+  EXPECT_EQ(SaveListFile(saved), "");
+  EXPECT_EQ(ReadBytes(folder_.file("custom.lst")), EncodeListFile(saved));
+
+  const LoadResult loaded = LoadListFile();
+  EXPECT_EQ(loaded.error, "");
+  EXPECT_EQ(loaded.entries, (Entries{saved[0], u"", u"Caf\u00E9x|"}));
+}
+
+TEST_F(ListFileTest, SavingEmptyListLeavesEmptyFile) {
+  EXPECT_EQ(SaveListFile({u"a|"}), "");
+  EXPECT_EQ(SaveListFile({}), "");
+  EXPECT_EQ(ReadBytes(folder_.file("custom.lst")), "");
+  EXPECT_EQ(LoadListFile().entries, Entries{});
+}
+
+TEST_F(ListFileTest, MissingFileLoadsAsEmptyListWithoutError) {
+  const LoadResult loaded = LoadListFile();
+  EXPECT_EQ(loaded.entries, Entries{});
+  EXPECT_EQ(loaded.error, "");
+}
+
+TEST_F(ListFileTest, FolderInPlaceOfFileGivesReasons) {
+  std::filesystem::create_directory(folder_.file("custom.lst"));
+  const LoadResult loaded = LoadListFile();
+  EXPECT_EQ(loaded.entries, Entries{});
+  EXPECT_EQ(loaded.error, "Is a directory");
+  EXPECT_EQ(SaveListFile({u"a|"}), "Is a directory");
+}
+
+}  // namespace
+}  // namespace customlist

@@ -1,0 +1,56 @@
+#include "generate/command_line.h"
+
+#include <string_view>
+
+#include "platform/process.h"
+
+namespace generate {
+
+namespace {
+
+bool NeedsQuotes(std::u16string_view text) {
+  return text.find_first_of(u" \t\"") != std::u16string_view::npos;
+}
+
+// Backslashes are literal to the runtime except in a run that ends at a double quote, so only
+// such runs are doubled: the one before an inner quote and the one before the closing quote.
+std::u16string Quoted(std::u16string_view text) {
+  std::u16string quoted = u"\"";
+  size_t backslashRun = 0;
+  for (char16_t character : text) {
+    if (character == u'\\') {
+      ++backslashRun;
+    } else {
+      if (character == u'"') quoted.append(backslashRun + 1, u'\\');
+      backslashRun = 0;
+    }
+    quoted += character;
+  }
+  quoted.append(backslashRun, u'\\');
+  quoted += u'"';
+  return quoted;
+}
+
+// The program name is read up to the first blank or tab outside quotes and knows no escapes,
+// so a path is quoted only when a blank, tab or quote forces it.
+std::u16string ToolPath(const std::u16string& appFolder) {
+  std::u16string path = appFolder + platform::PathSeparator() + u"datutil.exe";
+  return NeedsQuotes(path) ? u'"' + path + u'"' : path;
+}
+
+std::u16string SourceFolderArgument(const std::u16string& sourceFolder) {
+  return sourceFolder.empty() || NeedsQuotes(sourceFolder) ? Quoted(sourceFolder) : sourceFolder;
+}
+
+}  // namespace
+
+std::u16string BuildToolCommandLine(const std::u16string& appFolder, const std::u16string& author,
+                                    const std::u16string& emulatorName,
+                                    const std::u16string& description,
+                                    const std::u16string& sourceFolder) {
+  return ToolPath(appFolder) + u" -A " + Quoted(author) + u" -R " + Quoted(emulatorName) + u" -F " +
+         Quoted(description) + u" -o " + Quoted(emulatorName + u".dat") + u" " +
+         SourceFolderArgument(sourceFolder);
+}
+
+}  // namespace generate

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace generate {
+
+// The one call made to the outside tool `datutil.exe` in the application folder. Each value
+// reaches the tool as exactly one argument under the Microsoft C runtime's parsing rules.
+std::u16string BuildToolCommandLine(const std::u16string& appFolder, const std::u16string& author,
+                                    const std::u16string& emulatorName,
+                                    const std::u16string& description,
+                                    const std::u16string& sourceFolder);
+
+}  // namespace generate

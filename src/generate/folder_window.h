@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/process.h"
+
+namespace platform {
+class Form;
+}
+
+namespace generate {
+
+// Where the generation window reaches outside the program; tests put stand-ins here.
+struct FolderWindowEdges {
+  std::function<std::u16string(platform::Form& owner, const std::u16string& title)>
+      browseFolderPath;
+  std::function<bool(const platform::ProcessStart&)> startProcess;
+};
+
+FolderWindowEdges RealEdges();
+
+// The automatic choice: opens the generation window and unloads the chooser.
+void ChooseAutomatic(platform::Form& chooser);
+
+platform::Form& ShowFolderWindow(FolderWindowEdges edges = RealEdges());
+
+}  // namespace generate

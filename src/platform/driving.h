@@ -1,0 +1,84 @@
+#pragma once
+
+// Drives real forms the way a user would, for behaviour tests. Every call delivers real
+// input events through the toolkit. Message boxes that come up while a call runs are
+// recorded and answered with their first button (OK).
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/form.h"
+
+namespace platform::driving {
+
+enum class Key { Enter, Tab, Up, Down, Space };
+
+void Click(Form& form, std::string_view control);
+void ClickItem(Form& form, std::string_view listBox, int index);
+void DoubleClickItem(Form& form, std::string_view listBox, int index);
+// Focuses the control and types the text key by key.
+void Type(Form& form, std::string_view control, std::u16string_view text);
+void PressKey(Form& form, Key key);
+void PressAccessKey(Form& form, char letter);
+void ChooseMenuCommand(Form& form);
+// Asks the window system to close the form, as its close command would.
+void RequestClose(Form& form);
+
+std::string FocusedControl(Form& form);
+std::vector<std::u16string> Items(Form& form, std::string_view listBox);
+bool IsEnabled(Form& form, std::string_view control);
+bool IsDefaultButton(Form& form, std::string_view control);
+
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+struct WindowTraits {
+  std::u16string caption;
+  int clientWidth = 0;
+  int clientHeight = 0;
+  bool resizable = false;
+  bool toolWindow = false;
+  bool systemMenu = false;
+  bool minimizeButton = false;
+  bool maximizeButton = false;
+  bool closeButton = false;
+  bool inTaskbar = false;
+  bool hasMenuBar = false;
+  std::u16string menuBarCommand;
+};
+
+WindowTraits Traits(Form& form);
+PixelRect ControlRect(Form& form, std::string_view control);
+// Whether the control's text needs more room than the control has.
+bool IsTextClipped(Form& form, std::string_view control);
+std::u16string FontFamily(Form& form, std::string_view control);
+double FontPoints(Form& form, std::string_view control);
+
+struct ShownMessageBox {
+  std::u16string caption;
+  std::u16string text;
+  std::vector<std::u16string> buttons;
+  bool hasIcon = false;
+};
+
+// Runs an action that may show message boxes, recording and answering them.
+void AnswerMessageBoxes(const std::function<void()>& action);
+
+// The message boxes shown since the last call, oldest first.
+std::vector<ShownMessageBox> TakeShownMessageBoxes();
+
+// Lets posted events run, such as deferred unloads.
+void ProcessEvents();
+
+// Runs the application's event loop as the program does, doing the action once it runs.
+// Returns whether the loop ended by itself within a few seconds.
+bool RunEventLoop(const std::function<void()>& action);
+
+}  // namespace platform::driving

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The platform's 8-bit text. On Linux that is UTF-8; text read from files that is not
+// valid UTF-8 is taken as Windows-1252, the code page lists written on Windows are in.
+std::string EightBitFromText(std::u16string_view text);
+std::u16string TextFromEightBit(std::string_view bytes);
+
+}  // namespace platform

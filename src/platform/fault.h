@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Caps the size of files this process writes while it lives, so a write fails part-way
+// as on a full disk; the signal that would end the process is ignored meanwhile.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::size_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  unsigned long long previousLimit_ = 0;
+  void (*previousHandler_)(int) = nullptr;
+};
+
+// The superuser is not stopped by permissions, so tests of them cannot fail for it.
+bool IsSuperuser();
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/form_spec.h"
+
+namespace platform {
+
+using EventHandler = std::function<void()>;
+
+class Control {
+ public:
+  virtual ~Control() = default;
+  virtual std::u16string text() const = 0;
+  virtual void setText(std::u16string_view text) = 0;
+  virtual void setFocus() = 0;
+  virtual void onClick(EventHandler handler) = 0;
+};
+
+// A single-selection list box. A click is a change of the selected entry, by mouse or
+// keyboard; a double-click on an entry comes after the click on it.
+class ListBox {
+ public:
+  virtual ~ListBox() = default;
+  virtual int count() const = 0;
+  virtual std::u16string item(int index) const = 0;
+  virtual void addItem(std::u16string text) = 0;
+  virtual void addItems(std::vector<std::u16string> texts) = 0;
+  // Removing an entry leaves no entry selected.
+  virtual void removeItem(int index) = 0;
+  virtual int selectedIndex() const = 0;  // -1 when none is selected
+  virtual void onClick(EventHandler handler) = 0;
+  virtual void onDoubleClick(EventHandler handler) = 0;
+};
+
+// The code behind a window: its own state and event handlers. The form owns it, so it
+// lives exactly as long as the window stays loaded.
+class FormCode {
+ public:
+  virtual ~FormCode() = default;
+};
+
+class Form {
+ public:
+  virtual ~Form() = default;
+  virtual Control& control(std::string_view name) = 0;
+  virtual ListBox& listBox(std::string_view name) = 0;
+  virtual void onMenuCommand(EventHandler handler) = 0;
+  virtual void show() = 0;
+  // Closes the window and frees it and its code once the current event is handled.
+  virtual void unload() = 0;
+
+  template <class Code>
+  Code& adopt(std::unique_ptr<Code> code) {
+    Code& adopted = *code;
+    adoptCode(std::move(code));
+    return adopted;
+  }
+
+ protected:
+  virtual void adoptCode(std::unique_ptr<FormCode> code) = 0;
+};
+
+// The form is owned by the platform until it is unloaded, by unload() or by the user
+// closing it. The application ends when the last loaded form goes.
+Form& LoadForm(const FormSpec& spec);
+
+std::vector<Form*> LoadedForms();
+
+}  // namespace platform

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Positions and sizes are in twips, 1/1440 inch: 15 twips make one pixel at 96 dpi.
+struct TwipsRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+struct FontSpec {
+  std::u16string face;
+  double points = 0;
+};
+
+enum class ControlKind { Label, TextBox, CommandButton, ListBox };
+
+struct ControlSpec {
+  std::string name;
+  ControlKind kind = ControlKind::Label;
+  std::u16string text;  // "&" marks the access key of a button
+  TwipsRect rect;
+  int tabIndex = 0;
+  bool enabled = true;
+  bool isDefault = false;        // Enter anywhere but on another button clicks it
+  std::optional<FontSpec> font;  // none: the form's font
+};
+
+enum class FormBorder {
+  FixedToolWindow,  // thin caption, no system menu or size buttons, not in the taskbar
+  Sizable,          // ordinary window with minimize, maximize and close, in the taskbar
+};
+
+// A menu bar holding one top-level command without a submenu.
+struct MenuCommandSpec {
+  std::string name;
+  std::u16string caption;
+};
+
+// A window as its designer lays it out. Labels always size themselves to their text.
+struct FormSpec {
+  std::u16string caption;
+  int clientWidth = 0;
+  int clientHeight = 0;
+  FormBorder border = FormBorder::Sizable;
+  std::optional<FontSpec> font;  // none: the toolkit's default font
+  std::optional<MenuCommandSpec> menuCommand;
+  std::vector<ControlSpec> controls;
+};
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ProcessStart {
+  std::u16string program;
+  std::vector<std::u16string> arguments;
+  std::u16string workingDirectory;
+};
+
+// Starts the program without waiting for it; it is reaped by the system when it ends.
+// Returns false when it could not be started.
+bool StartDetachedProcess(const ProcessStart& start);
+
+// The folder that holds the running executable, without a trailing separator.
+std::u16string ApplicationFolder();
+
+// What joins a folder and a file name in a path.
+char16_t PathSeparator();
+
+}  // namespace platform

@@ -1,0 +1,267 @@
+#include "platform/driving.h"
+
+#include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <stdexcept>
+
+#include "platform/qt/command_button.h"
+#include "platform/qt/form.h"
+#include "platform/qt/list_view.h"
+#include "platform/qt/qt_text.h"
+
+namespace platform::driving {
+
+namespace {
+
+constexpr int kAccessKeyClickDelayMs = 150;
+
+std::vector<ShownMessageBox>& Shown() {
+  static std::vector<ShownMessageBox> shown;
+  return shown;
+}
+
+QtForm& AsQt(Form& form) { return static_cast<QtForm&>(form); }
+
+QWidget& WidgetOf(Form& form, std::string_view name) {
+  QWidget* widget = AsQt(form).widget(name);
+  if (!widget) throw std::out_of_range("no control " + std::string(name));
+  return *widget;
+}
+
+EntryListView& ListOf(Form& form, std::string_view name) {
+  auto* list = dynamic_cast<EntryListView*>(&WidgetOf(form, name));
+  if (!list) throw std::out_of_range("no list box " + std::string(name));
+  return *list;
+}
+
+std::u16string WithoutAccessMarks(QString text) { return FromQString(text.remove(u'&')); }
+
+void AnswerIfShown() {
+  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (!box || !box->isVisible()) return;
+  ShownMessageBox shown;
+  shown.caption = FromQString(box->windowTitle());
+  shown.text = FromQString(box->text());
+  shown.hasIcon = box->icon() != QMessageBox::NoIcon;
+  for (QMessageBox::StandardButton button : {QMessageBox::Ok, QMessageBox::Cancel}) {
+    if (QAbstractButton* shownButton = box->button(button)) {
+      shown.buttons.push_back(WithoutAccessMarks(shownButton->text()));
+    }
+  }
+  Shown().push_back(std::move(shown));
+  box->button(QMessageBox::Ok)->click();
+}
+
+// Keyboard shortcuts reach only the active window, as for a user typing into it.
+void Activate(Form& form) {
+  QWidget& window = AsQt(form);
+  if (QApplication::activeWindow() == &window) return;
+  window.activateWindow();
+  if (!QTest::qWaitForWindowActive(&window, 1000)) throw std::runtime_error("window not active");
+}
+
+QWidget& FocusTarget(Form& form) {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused && focused->window() == &AsQt(form)) return *focused;
+  focused = AsQt(form).focusWidget();
+  return focused ? *focused : AsQt(form);
+}
+
+QPoint ItemCenter(EntryListView& list, int index) {
+  const QModelIndex item = list.model()->index(index, 0);
+  list.scrollTo(item);
+  return list.visualRect(item).center();
+}
+
+}  // namespace
+
+void AnswerMessageBoxes(const std::function<void()>& action) {
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, &AnswerIfShown);
+  watcher.start(5);
+  action();
+  watcher.stop();
+}
+
+void Click(Form& form, std::string_view control) {
+  AnswerMessageBoxes([&] { QTest::mouseClick(&WidgetOf(form, control), Qt::LeftButton); });
+}
+
+void ClickItem(Form& form, std::string_view listBox, int index) {
+  EntryListView& list = ListOf(form, listBox);
+  const QPoint center = ItemCenter(list, index);
+  AnswerMessageBoxes([&] { QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, center); });
+}
+
+void DoubleClickItem(Form& form, std::string_view listBox, int index) {
+  EntryListView& list = ListOf(form, listBox);
+  const QPoint center = ItemCenter(list, index);
+  // The order in which the toolkit delivers a real double-click.
+  AnswerMessageBoxes([&] {
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, center);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, center);
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, center);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, center);
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, center);
+  });
+}
+
+void Type(Form& form, std::string_view control, std::u16string_view text) {
+  QWidget& widget = WidgetOf(form, control);
+  widget.setFocus(Qt::OtherFocusReason);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool pair = QChar::isHighSurrogate(text[i]) && i + 1 < text.size();
+    const QString typed = ToQString(text.substr(i, pair ? 2 : 1));
+    if (pair) ++i;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed);
+    QApplication::sendEvent(&widget, &press);
+    QApplication::sendEvent(&widget, &release);
+  }
+}
+
+void PressKey(Form& form, Key key) {
+  static const std::map<Key, Qt::Key> kKeys = {{Key::Enter, Qt::Key_Return},
+                                               {Key::Tab, Qt::Key_Tab},
+                                               {Key::Up, Qt::Key_Up},
+                                               {Key::Down, Qt::Key_Down},
+                                               {Key::Space, Qt::Key_Space}};
+  Activate(form);
+  AnswerMessageBoxes([&] { QTest::keyClick(&FocusTarget(form), kKeys.at(key)); });
+}
+
+void PressAccessKey(Form& form, char letter) {
+  const auto key = static_cast<Qt::Key>(Qt::Key_A + (QChar::toUpper(letter) - 'A'));
+  Activate(form);
+  AnswerMessageBoxes([&] {
+    QTest::keyClick(&FocusTarget(form), key, Qt::AltModifier);
+    // An access key shows the button going down and up before it clicks.
+    QTest::qWait(kAccessKeyClickDelayMs);
+  });
+}
+
+void ChooseMenuCommand(Form& form) {
+  QMenuBar* menuBar = AsQt(form).menuBar();
+  if (!menuBar || menuBar->actions().isEmpty()) throw std::logic_error("no menu command");
+  const QRect place = menuBar->actionGeometry(menuBar->actions().first());
+  AnswerMessageBoxes([&] { QTest::mouseClick(menuBar, Qt::LeftButton, {}, place.center()); });
+}
+
+void RequestClose(Form& form) {
+  QWidget& window = AsQt(form);
+  if (QWindow* handle = window.windowHandle()) {
+    handle->close();
+  } else {
+    window.close();
+  }
+}
+
+std::string FocusedControl(Form& form) { return AsQt(form).nameOf(&FocusTarget(form)); }
+
+std::vector<std::u16string> Items(Form& form, std::string_view listBox) {
+  EntryListView& list = ListOf(form, listBox);
+  std::vector<std::u16string> items;
+  for (int i = 0; i < list.count(); ++i) items.push_back(list.item(i));
+  return items;
+}
+
+bool IsEnabled(Form& form, std::string_view control) { return WidgetOf(form, control).isEnabled(); }
+
+bool IsDefaultButton(Form& form, std::string_view control) {
+  auto* button = qobject_cast<QPushButton*>(&WidgetOf(form, control));
+  return button && button->isDefault();
+}
+
+WindowTraits Traits(Form& form) {
+  QtForm& window = AsQt(form);
+  const Qt::WindowFlags flags = window.windowFlags();
+  const bool customized = flags.testFlag(Qt::CustomizeWindowHint);
+  const bool ordinary = window.windowType() == Qt::Window;
+  WindowTraits traits;
+  traits.caption = FromQString(window.windowTitle());
+  traits.clientWidth = window.client()->width();
+  traits.clientHeight = window.client()->height();
+  traits.resizable = window.minimumSize() != window.maximumSize();
+  traits.toolWindow = window.windowType() == Qt::Tool;
+  traits.systemMenu = customized ? flags.testFlag(Qt::WindowSystemMenuHint) : true;
+  traits.closeButton = customized ? flags.testFlag(Qt::WindowCloseButtonHint) : true;
+  traits.minimizeButton = customized ? flags.testFlag(Qt::WindowMinimizeButtonHint) : ordinary;
+  traits.maximizeButton = customized ? flags.testFlag(Qt::WindowMaximizeButtonHint) : ordinary;
+  traits.inTaskbar = !traits.toolWindow;
+  if (QMenuBar* menuBar = window.menuBar()) {
+    traits.hasMenuBar = true;
+    for (QAction* action : menuBar->actions()) {
+      traits.menuBarCommand += FromQString(action->text());
+      if (action->menu()) traits.menuBarCommand += u" (submenu)";
+    }
+  }
+  return traits;
+}
+
+PixelRect ControlRect(Form& form, std::string_view control) {
+  const QRect place = WidgetOf(form, control).geometry();
+  return {place.x(), place.y(), place.width(), place.height()};
+}
+
+bool IsTextClipped(Form& form, std::string_view control) {
+  QWidget& widget = WidgetOf(form, control);
+  const QFontMetrics metrics(widget.font());
+  if (auto* label = qobject_cast<QLabel*>(&widget)) {
+    const QSize needed = metrics.size(0, label->text());
+    return label->width() < needed.width() || label->height() < needed.height();
+  }
+  if (auto* button = dynamic_cast<CommandButton*>(&widget)) return !button->captionFits();
+  if (auto* box = qobject_cast<QLineEdit*>(&widget)) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box);
+    const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+    return room.height() < metrics.height();
+  }
+  return false;
+}
+
+std::u16string FontFamily(Form& form, std::string_view control) {
+  return FromQString(WidgetOf(form, control).font().family());
+}
+
+double FontPoints(Form& form, std::string_view control) {
+  return WidgetOf(form, control).font().pointSizeF();
+}
+
+std::vector<ShownMessageBox> TakeShownMessageBoxes() {
+  std::vector<ShownMessageBox> shown;
+  shown.swap(Shown());
+  return shown;
+}
+
+void ProcessEvents() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QApplication::processEvents();
+}
+
+bool RunEventLoop(const std::function<void()>& action) {
+  bool endedByItself = true;
+  QTimer::singleShot(0, action);
+  QTimer timeout;
+  timeout.setSingleShot(true);
+  QObject::connect(&timeout, &QTimer::timeout, [&endedByItself] {
+    endedByItself = false;
+    QCoreApplication::quit();
+  });
+  timeout.start(5000);
+  QApplication::exec();
+  return endedByItself;
+}
+
+}  // namespace platform::driving

@@ -1,0 +1,276 @@
+#include "platform/qt/form.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "platform/qt/command_button.h"
+#include "platform/qt/list_view.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/twips.h"
+
+namespace platform {
+
+namespace {
+
+std::vector<QtForm*>& Loaded() {
+  static std::vector<QtForm*> forms;
+  return forms;
+}
+
+QFont FontFor(const FontSpec& spec) {
+  QFont font(ToQString(spec.face));
+  font.setPointSizeF(spec.points);
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  font.setUnderline(false);
+  font.setStrikeOut(false);
+  return font;
+}
+
+QRect PixelsFor(const TwipsRect& rect) {
+  return {TwipsToPixels(rect.left), TwipsToPixels(rect.top), TwipsToPixels(rect.width),
+          TwipsToPixels(rect.height)};
+}
+
+}  // namespace
+
+// One control of a form, seen through the toolkit-free interface.
+class QtControl : public Control {
+ public:
+  QtControl(ControlKind kind, QWidget* widget) : kind_(kind), widget_(widget) {}
+
+  std::u16string text() const override {
+    switch (kind_) {
+      case ControlKind::Label:
+        return FromQString(static_cast<QLabel*>(widget_)->text());
+      case ControlKind::TextBox:
+        return FromQString(static_cast<QLineEdit*>(widget_)->text());
+      case ControlKind::CommandButton:
+        return FromQString(static_cast<QPushButton*>(widget_)->text());
+      case ControlKind::ListBox: {
+        auto* list = static_cast<EntryListView*>(widget_);
+        return list->item(list->selectedIndex());
+      }
+    }
+    return {};
+  }
+
+  void setText(std::u16string_view text) override {
+    switch (kind_) {
+      case ControlKind::Label: {
+        auto* label = static_cast<QLabel*>(widget_);
+        label->setText(ToQString(text));
+        label->adjustSize();
+        break;
+      }
+      case ControlKind::TextBox:
+        static_cast<QLineEdit*>(widget_)->setText(ToQString(text));
+        break;
+      case ControlKind::CommandButton:
+        static_cast<QPushButton*>(widget_)->setText(ToQString(text));
+        break;
+      case ControlKind::ListBox:
+        break;  // a list box's text is its selected entry
+    }
+  }
+
+  void setFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
+
+  void onClick(EventHandler handler) override {
+    if (kind_ == ControlKind::ListBox) {
+      static_cast<EntryListView*>(widget_)->onClick(std::move(handler));
+      return;
+    }
+    if (kind_ != ControlKind::CommandButton) return;
+    QObject::connect(static_cast<QPushButton*>(widget_), &QPushButton::clicked, widget_,
+                     [handler = std::move(handler)] { handler(); });
+  }
+
+  ControlKind kind() const { return kind_; }
+  QWidget* widget() const { return widget_; }
+
+ private:
+  ControlKind kind_;
+  QWidget* widget_;
+};
+
+QtForm::QtForm(const FormSpec& spec) : client_(new QWidget(this)) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(ToQString(spec.caption));
+  if (spec.font) setFont(FontFor(*spec.font));
+  if (spec.menuCommand) addMenuCommand(*spec.menuCommand);
+  for (const ControlSpec& control : spec.controls) addControl(control);
+  setTabOrder(spec);
+  applyWindowStyle(spec);
+  Loaded().push_back(this);
+}
+
+QtForm::~QtForm() {
+  code_.reset();  // the code may still reach controls while it goes
+  forget();
+}
+
+// The form stops counting as loaded as soon as it closes, though the toolkit frees it
+// only after the current event.
+void QtForm::forget() {
+  auto& loaded = Loaded();
+  auto found = std::find(loaded.begin(), loaded.end(), this);
+  if (found == loaded.end()) return;
+  loaded.erase(found);
+  if (loaded.empty()) QCoreApplication::quit();
+}
+
+void QtForm::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (event->isAccepted()) forget();
+}
+
+void QtForm::applyWindowStyle(const FormSpec& spec) {
+  const int menuHeight = menuBar_ ? menuBar_->sizeHint().height() : 0;
+  const QSize size(TwipsToPixels(spec.clientWidth), TwipsToPixels(spec.clientHeight) + menuHeight);
+  if (spec.border == FormBorder::FixedToolWindow) {
+    // A tool window is left out of the taskbar; without the system-menu and button hints
+    // its caption carries no close, minimize or maximize button.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedSize(size);
+  } else {
+    setWindowFlags(Qt::Window);
+    resize(size);
+  }
+}
+
+void QtForm::addMenuCommand(const MenuCommandSpec& menu) {
+  menuBar_ = new QMenuBar(this);
+  // The command belongs to this window, not to a desktop-wide menu bar.
+  menuBar_->setNativeMenuBar(false);
+  QAction* command = menuBar_->addAction(ToQString(menu.caption));
+  command->setObjectName(QString::fromStdString(menu.name));
+  connect(command, &QAction::triggered, this, [this] {
+    if (menuHandler_) menuHandler_();
+  });
+}
+
+void QtForm::addControl(const ControlSpec& spec) {
+  QWidget* widget = nullptr;
+  switch (spec.kind) {
+    case ControlKind::Label: {
+      auto* label = new QLabel(ToQString(spec.text), client_);
+      label->setTextFormat(Qt::PlainText);
+      widget = label;
+      break;
+    }
+    case ControlKind::TextBox: {
+      auto* box = new QLineEdit(ToQString(spec.text), client_);
+      box->setMaxLength(std::numeric_limits<int>::max());
+      widget = box;
+      break;
+    }
+    case ControlKind::CommandButton: {
+      auto* button = new CommandButton(ToQString(spec.text), client_);
+      // Outside a dialog, Enter on a focused button clicks it only when it is auto-default.
+      button->setAutoDefault(true);
+      button->setDefault(spec.isDefault);
+      if (spec.isDefault) defaultButton_ = button;
+      widget = button;
+      break;
+    }
+    case ControlKind::ListBox:
+      widget = new EntryListView(client_);
+      break;
+  }
+  widget->setObjectName(QString::fromStdString(spec.name));
+  if (spec.font) widget->setFont(FontFor(*spec.font));
+  widget->setGeometry(PixelsFor(spec.rect));
+  if (spec.kind == ControlKind::Label) widget->adjustSize();
+  widget->setEnabled(spec.enabled);
+  controls_.emplace(spec.name, std::make_unique<QtControl>(spec.kind, widget));
+}
+
+void QtForm::setTabOrder(const FormSpec& spec) {
+  std::vector<const ControlSpec*> ordered;
+  for (const ControlSpec& control : spec.controls) ordered.push_back(&control);
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+  for (const ControlSpec* control : ordered) {
+    if (control->kind == ControlKind::Label) continue;
+    tabOrder_.push_back(widget(control->name));
+  }
+  for (size_t i = 1; i < tabOrder_.size(); ++i)
+    QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+}
+
+Control& QtForm::control(std::string_view name) {
+  auto found = controls_.find(name);
+  if (found == controls_.end()) throw std::out_of_range("no control " + std::string(name));
+  return *found->second;
+}
+
+ListBox& QtForm::listBox(std::string_view name) {
+  auto* list = dynamic_cast<EntryListView*>(widget(name));
+  if (!list) throw std::out_of_range("no list box " + std::string(name));
+  return *list;
+}
+
+QWidget* QtForm::widget(std::string_view name) const {
+  auto found = controls_.find(name);
+  return found == controls_.end() ? nullptr : found->second->widget();
+}
+
+std::string QtForm::nameOf(const QWidget* widget) const {
+  for (const auto& [name, control] : controls_) {
+    if (control->widget() == widget) return name;
+  }
+  return {};
+}
+
+void QtForm::onMenuCommand(EventHandler handler) { menuHandler_ = std::move(handler); }
+
+void QtForm::show() {
+  QWidget::show();
+  activateWindow();
+  auto first = std::find_if(tabOrder_.begin(), tabOrder_.end(), [](QWidget* widget) {
+    return widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+  });
+  if (first != tabOrder_.end()) (*first)->setFocus(Qt::OtherFocusReason);
+}
+
+void QtForm::unload() { close(); }
+
+void QtForm::adoptCode(std::unique_ptr<FormCode> code) { code_ = std::move(code); }
+
+void QtForm::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && defaultButton_ && defaultButton_->isEnabled()) {
+    defaultButton_->click();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
+void QtForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  placeClient();
+}
+
+void QtForm::placeClient() {
+  int top = 0;
+  if (menuBar_) {
+    top = menuBar_->heightForWidth(width());
+    if (top <= 0) top = menuBar_->sizeHint().height();
+    menuBar_->setGeometry(0, 0, width(), top);
+  }
+  client_->setGeometry(0, top, width(), height() - top);
+}
+
+Form& LoadForm(const FormSpec& spec) { return *new QtForm(spec); }
+
+std::vector<Form*> LoadedForms() { return {Loaded().begin(), Loaded().end()}; }
+
+}  // namespace platform

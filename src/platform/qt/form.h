@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/form.h"
+
+class QMenuBar;
+class QPushButton;
+
+namespace platform {
+
+class QtControl;
+
+// A top-level window built from its description: an optional menu bar above a client
+// area in which every control keeps the place and size it was given.
+class QtForm : public QWidget, public Form {
+ public:
+  explicit QtForm(const FormSpec& spec);
+  ~QtForm() override;
+
+  Control& control(std::string_view name) override;
+  ListBox& listBox(std::string_view name) override;
+  void onMenuCommand(EventHandler handler) override;
+  void show() override;
+  void unload() override;
+
+  QWidget* widget(std::string_view name) const;
+  QWidget* client() const { return client_; }
+  QMenuBar* menuBar() const { return menuBar_; }
+  std::string nameOf(const QWidget* widget) const;
+
+ protected:
+  void adoptCode(std::unique_ptr<FormCode> code) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void applyWindowStyle(const FormSpec& spec);
+  void addMenuCommand(const MenuCommandSpec& menu);
+  void addControl(const ControlSpec& spec);
+  void setTabOrder(const FormSpec& spec);
+  void placeClient();
+  void forget();
+
+  QWidget* client_ = nullptr;
+  QMenuBar* menuBar_ = nullptr;
+  QPushButton* defaultButton_ = nullptr;
+  EventHandler menuHandler_;
+  std::map<std::string, std::unique_ptr<QtControl>, std::less<>> controls_;
+  std::vector<QWidget*> tabOrder_;
+  std::unique_ptr<FormCode> code_;
+};
+
+}  // namespace platform
