@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/driving.h"
 #include "platform/form.h"
 #include "platform/temp_folder.h"
@@ -64,6 +66,9 @@ struct Choice {
   const char* button;
   const char16_t* workWindowCaption;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Choice& testCase, std::ostream* out) { *out << testCase.button; }
 
 class StartWindowChoice : public testing::TestWithParam<Choice> {
  protected:

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct DecodeCase {
   std::string bytes;
   Entries entries;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DecodeCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class DecodeListFileTest : public testing::TestWithParam<DecodeCase> {};
 

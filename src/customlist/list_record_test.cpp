@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct DecodeCase {
   std::u16string line;
   std::vector<std::u16string> fields;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DecodeCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class DecodeListRecordTest : public testing::TestWithParam<DecodeCase> {};
 

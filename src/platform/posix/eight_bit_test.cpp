@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ struct DecodeCase {
   std::string bytes;
   std::u16string text;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const DecodeCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class TextFromEightBitTest : public testing::TestWithParam<DecodeCase> {};
 
@@ -50,6 +54,9 @@ struct EncodeCase {
   std::u16string text;
   std::string bytes;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const EncodeCase& testCase, std::ostream* out) { *out << testCase.name; }
 
 class EightBitFromTextTest : public testing::TestWithParam<EncodeCase> {};
 

@@ -1,5 +1,6 @@
 #include "platform/message_box.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include "platform/application.h"
@@ -13,6 +14,8 @@ MessageAnswer ShowMessageBox(const std::u16string& text, MessageButtons buttons)
       buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::Ok);
+  // Message boxes here carry no pictures at all, on their buttons neither.
+  for (QAbstractButton* button : box.buttons()) button->setIcon({});
   return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
 }
 
