@@ -110,7 +110,11 @@ TEST_F(CustomWindowTest, TabVisitsTheControlsInOrderStartingInDesc) {
   EXPECT_EQ(driving::FocusedControl(*window_), order[0]);
   for (size_t i = 1; i < std::size(order); ++i) {
     driving::PressKey(*window_, Key::Tab);
-    EXPECT_EQ(driving::FocusedControl(*window_), order[i]);
+    const std::string focused = driving::FocusedControl(*window_);
+    EXPECT_EQ(focused, order[i]);
+    // Enter goes to a focused button, and to Add from anywhere else; the looks follow.
+    const bool onOtherButton = focused == "Delete" || focused == "Save";
+    EXPECT_EQ(driving::IsDefaultButton(*window_, "Add"), !onOtherButton) << focused;
   }
 }
 

@@ -1,6 +1,6 @@
 #include "platform/qt/form.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +109,10 @@ QtForm::QtForm(const FormSpec& spec) : client_(new QWidget(this)) {
   for (const ControlSpec& control : spec.controls) addControl(control);
   setTabOrder(spec);
   applyWindowStyle(spec);
+  if (defaultButton_) {
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { showDefaultButtonFor(now); });
+  }
   Loaded().push_back(this);
 }
 
@@ -252,6 +256,14 @@ void QtForm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+// Outside a dialog the toolkit drops the default look once the default button loses focus.
+// As on Windows, the focused button looks default; with the focus elsewhere, the default does.
+void QtForm::showDefaultButtonFor(QWidget* focused) {
+  if (!focused || focused->window() != this) return;
+  auto* focusedButton = qobject_cast<QPushButton*>(focused);
+  defaultButton_->setDefault(!focusedButton || focusedButton == defaultButton_);
 }
 
 void QtForm::resizeEvent(QResizeEvent* event) {

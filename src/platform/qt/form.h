@@ -46,6 +46,7 @@ class QtForm : public QWidget, public Form {
   void setTabOrder(const FormSpec& spec);
   void placeClient();
   void forget();
+  void showDefaultButtonFor(QWidget* focused);
 
   QWidget* client_ = nullptr;
   QMenuBar* menuBar_ = nullptr;
