@@ -171,6 +171,7 @@ std::string FocusedControl(Form& form) { return AsQt(form).nameOf(&FocusTarget(f
 std::vector<std::u16string> Items(Form& form, std::string_view listBox) {
   EntryListView& list = ListOf(form, listBox);
   std::vector<std::u16string> items;
+  items.reserve(static_cast<size_t>(list.count()));
   for (int i = 0; i < list.count(); ++i) items.push_back(list.item(i));
   return items;
 }
@@ -252,7 +253,10 @@ void ProcessEvents() {
 
 bool RunEventLoop(const std::function<void()>& action) {
   bool endedByItself = true;
-  QTimer::singleShot(0, action);
+  QTimer start;
+  start.setSingleShot(true);
+  QObject::connect(&start, &QTimer::timeout, action);
+  start.start(0);
   QTimer timeout;
   timeout.setSingleShot(true);
   QObject::connect(&timeout, &QTimer::timeout, [&endedByItself] {
