@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <stdexcept>
 
 #include "platform/qt/command_button.h"
@@ -23,7 +24,7 @@ namespace platform::driving {
 
 namespace {
 
-constexpr int kAccessKeyClickDelayMs = 150;
+constexpr int kAccessKeyClickTimeoutMs = 5000;
 
 std::vector<ShownMessageBox>& Shown() {
   static std::vector<ShownMessageBox> shown;
@@ -75,6 +76,11 @@ QWidget& FocusTarget(Form& form) {
   if (focused && focused->window() == &AsQt(form)) return *focused;
   focused = AsQt(form).focusWidget();
   return focused ? *focused : AsQt(form);
+}
+
+bool AnyButtonDown(Form& form) {
+  const auto buttons = AsQt(form).findChildren<QPushButton*>();
+  return std::any_of(buttons.begin(), buttons.end(), [](auto* button) { return button->isDown(); });
 }
 
 QPoint ItemCenter(EntryListView& list, int index) {
@@ -146,7 +152,9 @@ void PressAccessKey(Form& form, char letter) {
   AnswerMessageBoxes([&] {
     QTest::keyClick(&FocusTarget(form), key, Qt::AltModifier);
     // An access key shows the button going down and up before it clicks.
-    QTest::qWait(kAccessKeyClickDelayMs);
+    if (!QTest::qWaitFor([&] { return !AnyButtonDown(form); }, kAccessKeyClickTimeoutMs)) {
+      throw std::runtime_error("the access key's button stayed down");
+    }
   });
 }
 
