@@ -11,16 +11,16 @@ namespace {
 
 using platform::ControlKind;
 
-platform::FormSpec StartSpec() {
-  const platform::FontSpec arial{u"Arial", 7.8};
-  const platform::FontSpec msSansSerif{u"MS Sans Serif", 13.8};
-  platform::FormSpec spec;
-  spec.caption = u"Choose Your Editor";
-  spec.clientWidth = 4932;
-  spec.clientHeight = 2400;
-  spec.border = platform::FormBorder::FixedToolWindow;
-  spec.font = arial;
-  spec.controls = {
+platform::FormDesign StartDesign() {
+  const platform::FontChoice arial{u"Arial", 7.8};
+  const platform::FontChoice msSansSerif{u"MS Sans Serif", 13.8};
+  platform::FormDesign design;
+  design.caption = u"Choose Your Editor";
+  design.clientWidth = 4932;
+  design.clientHeight = 2400;
+  design.border = platform::FormBorder::FixedToolWindow;
+  design.font = arial;
+  design.controls = {
       {"Label1",
        ControlKind::Label,
        u"What would you like to do?",
@@ -42,14 +42,14 @@ platform::FormSpec StartSpec() {
        3},
       {"Label3", ControlKind::Label, u"(Best for pc gamelists, ect.)", {2640, 1440, 1932, 192}, 4},
   };
-  return spec;
+  return design;
 }
 
 }  // namespace
 
 platform::Form& ShowStartWindow() {
   platform::InitCommonControls();
-  platform::Form& start = platform::LoadForm(StartSpec());
+  platform::Form& start = platform::LoadForm(StartDesign());
   start.control("Command1").onClick([&start] { generate::ChooseAutomatic(start); });
   start.control("Command2").onClick([&start] { customlist::ChooseManual(start); });
   start.show();

@@ -16,13 +16,13 @@ using platform::ControlKind;
 constexpr char16_t kAddCaption[] = u"&Add";
 constexpr char16_t kUpdateCaption[] = u"&Update";
 
-platform::FormSpec CustomSpec() {
-  platform::FormSpec spec;
-  spec.caption = u"Manual Dat Creation";
-  spec.clientWidth = 5136;
-  spec.clientHeight = 4212;
-  spec.border = platform::FormBorder::Sizable;
-  spec.controls = {
+platform::FormDesign CustomDesign() {
+  platform::FormDesign design;
+  design.caption = u"Manual Dat Creation";
+  design.clientWidth = 5136;
+  design.clientHeight = 4212;
+  design.border = platform::FormBorder::Sizable;
+  design.controls = {
       {"Emulator(0)", ControlKind::Label, u"Emulator", {120, 0, 852, 192}, 12},
       {"Emu", ControlKind::TextBox, u"Custom", {120, 240, 4932, 288}, 0, false},
       {"Emulator(1)", ControlKind::Label, u"Game Name", {120, 600, 924, 192}, 13},
@@ -45,7 +45,7 @@ platform::FormSpec CustomSpec() {
       {"Emulator(8)", ControlKind::Label, u"Custom List So Far", {120, 2880, 1332, 192}, 20},
       {"UserDat", ControlKind::ListBox, u"", {120, 3120, 4932, 816}, 11},
   };
-  return spec;
+  return design;
 }
 
 // The record's fields that the editor fills and clears; Emu always keeps "Custom".
@@ -137,7 +137,7 @@ class CustomWindow : public platform::FormCode {
 }  // namespace
 
 platform::Form& ShowCustomWindow() {
-  platform::Form& form = platform::LoadForm(CustomSpec());
+  platform::Form& form = platform::LoadForm(CustomDesign());
   CustomWindow& window = form.adopt(std::make_unique<CustomWindow>(form));
   window.load();
   form.show();

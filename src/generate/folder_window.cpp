@@ -12,14 +12,14 @@ namespace {
 
 using platform::ControlKind;
 
-platform::FormSpec FolderSpec() {
-  platform::FormSpec spec;
-  spec.caption = u"Generate From Folder";
-  spec.clientWidth = 4152;
-  spec.clientHeight = 2940;
-  spec.border = platform::FormBorder::Sizable;
-  spec.menuCommand = platform::MenuCommandSpec{"mnuDatCr", u"Choose Folder for Dat Creation"};
-  spec.controls = {
+platform::FormDesign FolderDesign() {
+  platform::FormDesign design;
+  design.caption = u"Generate From Folder";
+  design.clientWidth = 4152;
+  design.clientHeight = 2940;
+  design.border = platform::FormBorder::Sizable;
+  design.menuCommand = platform::MenuCommand{"mnuDatCr", u"Choose Folder for Dat Creation"};
+  design.controls = {
       {"EName", ControlKind::TextBox, u"", {120, 240, 3252, 288}, 0},
       {"Command1", ControlKind::CommandButton, u"&Generate", {120, 1800, 972, 372}, 1},
       {"EDesc", ControlKind::TextBox, u"", {120, 840, 3252, 288}, 2},
@@ -28,7 +28,7 @@ platform::FormSpec FolderSpec() {
       {"Label2", ControlKind::Label, u"Description", {120, 600, 816, 192}, 5},
       {"Label3", ControlKind::Label, u"Author (That's You)", {120, 1200, 1356, 192}, 6},
   };
-  return spec;
+  return design;
 }
 
 class FolderWindow : public platform::FormCode {
@@ -69,7 +69,7 @@ class FolderWindow : public platform::FormCode {
 FolderWindowEdges RealEdges() { return {BrowseFolderPath, platform::StartDetachedProcess}; }
 
 platform::Form& ShowFolderWindow(FolderWindowEdges edges) {
-  platform::Form& form = platform::LoadForm(FolderSpec());
+  platform::Form& form = platform::LoadForm(FolderDesign());
   form.adopt(std::make_unique<FolderWindow>(form, std::move(edges)));
   form.show();
   return form;

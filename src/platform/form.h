@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/form_spec.h"
+#include "platform/form_design.h"
 
 namespace platform {
 
@@ -67,7 +67,7 @@ class Form {
 
 // The form is owned by the platform until it is unloaded, by unload() or by the user
 // closing it. The application ends when the last loaded form goes.
-Form& LoadForm(const FormSpec& spec);
+Form& LoadForm(const FormDesign& design);
 
 std::vector<Form*> LoadedForms();
 

@@ -37,7 +37,7 @@ class FolderDialogTest : public testing::Test {
   }
 
   platform::TempFolder folder_;
-  platform::Form& owner_ = platform::LoadForm(platform::FormSpec{u"Owner", 1500, 1500});
+  platform::Form& owner_ = platform::LoadForm(platform::FormDesign{u"Owner", 1500, 1500});
   QString seenTitle_;
   QWidget* seenParent_ = nullptr;
 };

@@ -24,9 +24,9 @@ std::vector<QtForm*>& Loaded() {
   return forms;
 }
 
-QFont FontFor(const FontSpec& spec) {
-  QFont font(ToQString(spec.face));
-  font.setPointSizeF(spec.points);
+QFont FontFor(const FontChoice& choice) {
+  QFont font(ToQString(choice.face));
+  font.setPointSizeF(choice.points);
   font.setWeight(QFont::Normal);
   font.setItalic(false);
   font.setUnderline(false);
@@ -101,14 +101,14 @@ class QtControl : public Control {
   QWidget* widget_;
 };
 
-QtForm::QtForm(const FormSpec& spec) : client_(new QWidget(this)) {
+QtForm::QtForm(const FormDesign& design) : client_(new QWidget(this)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(ToQString(spec.caption));
-  if (spec.font) setFont(FontFor(*spec.font));
-  if (spec.menuCommand) addMenuCommand(*spec.menuCommand);
-  for (const ControlSpec& control : spec.controls) addControl(control);
-  setTabOrder(spec);
-  applyWindowStyle(spec);
+  setWindowTitle(ToQString(design.caption));
+  if (design.font) setFont(FontFor(*design.font));
+  if (design.menuCommand) addMenuCommand(*design.menuCommand);
+  for (const ControlDesign& control : design.controls) addControl(control);
+  setTabOrder(design);
+  applyWindowStyle(design);
   if (defaultButton_) {
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { showDefaultButtonFor(now); });
@@ -136,10 +136,11 @@ void QtForm::closeEvent(QCloseEvent* event) {
   if (event->isAccepted()) forget();
 }
 
-void QtForm::applyWindowStyle(const FormSpec& spec) {
+void QtForm::applyWindowStyle(const FormDesign& design) {
   const int menuHeight = menuBar_ ? menuBar_->sizeHint().height() : 0;
-  const QSize size(TwipsToPixels(spec.clientWidth), TwipsToPixels(spec.clientHeight) + menuHeight);
-  if (spec.border == FormBorder::FixedToolWindow) {
+  const QSize size(TwipsToPixels(design.clientWidth),
+                   TwipsToPixels(design.clientHeight) + menuHeight);
+  if (design.border == FormBorder::FixedToolWindow) {
     // A tool window is left out of the taskbar; without the system-menu and button hints
     // its caption carries no close, minimize or maximize button.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -150,7 +151,7 @@ void QtForm::applyWindowStyle(const FormSpec& spec) {
   }
 }
 
-void QtForm::addMenuCommand(const MenuCommandSpec& menu) {
+void QtForm::addMenuCommand(const MenuCommand& menu) {
   menuBar_ = new QMenuBar(this);
   // The command belongs to this window, not to a desktop-wide menu bar.
   menuBar_->setNativeMenuBar(false);
@@ -161,27 +162,27 @@ void QtForm::addMenuCommand(const MenuCommandSpec& menu) {
   });
 }
 
-void QtForm::addControl(const ControlSpec& spec) {
+void QtForm::addControl(const ControlDesign& design) {
   QWidget* widget = nullptr;
-  switch (spec.kind) {
+  switch (design.kind) {
     case ControlKind::Label: {
-      auto* label = new QLabel(ToQString(spec.text), client_);
+      auto* label = new QLabel(ToQString(design.text), client_);
       label->setTextFormat(Qt::PlainText);
       widget = label;
       break;
     }
     case ControlKind::TextBox: {
-      auto* box = new QLineEdit(ToQString(spec.text), client_);
+      auto* box = new QLineEdit(ToQString(design.text), client_);
       box->setMaxLength(std::numeric_limits<int>::max());
       widget = box;
       break;
     }
     case ControlKind::CommandButton: {
-      auto* button = new CommandButton(ToQString(spec.text), client_);
+      auto* button = new CommandButton(ToQString(design.text), client_);
       // Outside a dialog, Enter on a focused button clicks it only when it is auto-default.
       button->setAutoDefault(true);
-      button->setDefault(spec.isDefault);
-      if (spec.isDefault) defaultButton_ = button;
+      button->setDefault(design.isDefault);
+      if (design.isDefault) defaultButton_ = button;
       widget = button;
       break;
     }
@@ -189,20 +190,20 @@ void QtForm::addControl(const ControlSpec& spec) {
       widget = new EntryListView(client_);
       break;
   }
-  widget->setObjectName(QString::fromStdString(spec.name));
-  if (spec.font) widget->setFont(FontFor(*spec.font));
-  widget->setGeometry(PixelsFor(spec.rect));
-  if (spec.kind == ControlKind::Label) widget->adjustSize();
-  widget->setEnabled(spec.enabled);
-  controls_.emplace(spec.name, std::make_unique<QtControl>(spec.kind, widget));
+  widget->setObjectName(QString::fromStdString(design.name));
+  if (design.font) widget->setFont(FontFor(*design.font));
+  widget->setGeometry(PixelsFor(design.rect));
+  if (design.kind == ControlKind::Label) widget->adjustSize();
+  widget->setEnabled(design.enabled);
+  controls_.emplace(design.name, std::make_unique<QtControl>(design.kind, widget));
 }
 
-void QtForm::setTabOrder(const FormSpec& spec) {
-  std::vector<const ControlSpec*> ordered;
-  for (const ControlSpec& control : spec.controls) ordered.push_back(&control);
+void QtForm::setTabOrder(const FormDesign& design) {
+  std::vector<const ControlDesign*> ordered;
+  for (const ControlDesign& control : design.controls) ordered.push_back(&control);
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
-  for (const ControlSpec* control : ordered) {
+  for (const ControlDesign* control : ordered) {
     if (control->kind == ControlKind::Label) continue;
     tabOrder_.push_back(widget(control->name));
   }
@@ -281,7 +282,7 @@ void QtForm::placeClient() {
   client_->setGeometry(0, top, width(), height() - top);
 }
 
-Form& LoadForm(const FormSpec& spec) { return *new QtForm(spec); }
+Form& LoadForm(const FormDesign& design) { return *new QtForm(design); }
 
 std::vector<Form*> LoadedForms() { return {Loaded().begin(), Loaded().end()}; }
 

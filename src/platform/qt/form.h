@@ -19,7 +19,7 @@ class QtControl;
 // area in which every control keeps the place and size it was given.
 class QtForm : public QWidget, public Form {
  public:
-  explicit QtForm(const FormSpec& spec);
+  explicit QtForm(const FormDesign& design);
   ~QtForm() override;
 
   Control& control(std::string_view name) override;
@@ -40,10 +40,10 @@ class QtForm : public QWidget, public Form {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void applyWindowStyle(const FormSpec& spec);
-  void addMenuCommand(const MenuCommandSpec& menu);
-  void addControl(const ControlSpec& spec);
-  void setTabOrder(const FormSpec& spec);
+  void applyWindowStyle(const FormDesign& design);
+  void addMenuCommand(const MenuCommand& menu);
+  void addControl(const ControlDesign& design);
+  void setTabOrder(const FormDesign& design);
   void placeClient();
   void forget();
   void showDefaultButtonFor(QWidget* focused);

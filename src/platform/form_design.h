@@ -14,22 +14,22 @@ struct TwipsRect {
   int height = 0;
 };
 
-struct FontSpec {
+struct FontChoice {
   std::u16string face;
   double points = 0;
 };
 
 enum class ControlKind { Label, TextBox, CommandButton, ListBox };
 
-struct ControlSpec {
+struct ControlDesign {
   std::string name;
   ControlKind kind = ControlKind::Label;
   std::u16string text;  // "&" marks the access key of a button
   TwipsRect rect;
   int tabIndex = 0;
   bool enabled = true;
-  bool isDefault = false;        // Enter anywhere but on another button clicks it
-  std::optional<FontSpec> font;  // none: the form's font
+  bool isDefault = false;          // Enter anywhere but on another button clicks it
+  std::optional<FontChoice> font;  // none: the form's font
 };
 
 enum class FormBorder {
@@ -38,20 +38,20 @@ enum class FormBorder {
 };
 
 // A menu bar holding one top-level command without a submenu.
-struct MenuCommandSpec {
+struct MenuCommand {
   std::string name;
   std::u16string caption;
 };
 
 // A window as its designer lays it out. Labels always size themselves to their text.
-struct FormSpec {
+struct FormDesign {
   std::u16string caption;
   int clientWidth = 0;
   int clientHeight = 0;
   FormBorder border = FormBorder::Sizable;
-  std::optional<FontSpec> font;  // none: the toolkit's default font
-  std::optional<MenuCommandSpec> menuCommand;
-  std::vector<ControlSpec> controls;
+  std::optional<FontChoice> font;  // none: the toolkit's default font
+  std::optional<MenuCommand> menuCommand;
+  std::vector<ControlDesign> controls;
 };
 
 }  // namespace platform
