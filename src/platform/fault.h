@@ -5,7 +5,7 @@
 namespace platform {
 
 // Caps the size of files this process writes while it lives, so a write fails part-way
-// as on a full disk; the signal that would end the process is ignored meanwhile.
+// as on a full disk. The application already ignores the signal that would end it.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(std::size_t bytes);
@@ -15,7 +15,6 @@ class FileSizeLimit {
 
  private:
   unsigned long long previousLimit_ = 0;
-  void (*previousHandler_)(int) = nullptr;
 };
 
 // The superuser is not stopped by permissions, so tests of them cannot fail for it.

@@ -3,12 +3,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
-
 namespace platform {
 
 FileSizeLimit::FileSizeLimit(std::size_t bytes) {
-  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
   rlimit limit{};
   getrlimit(RLIMIT_FSIZE, &limit);
   previousLimit_ = limit.rlim_cur;
@@ -21,7 +18,6 @@ FileSizeLimit::~FileSizeLimit() {
   getrlimit(RLIMIT_FSIZE, &limit);
   limit.rlim_cur = previousLimit_;
   setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, previousHandler_);
 }
 
 bool IsSuperuser() { return geteuid() == 0; }
