@@ -1,0 +1,352 @@
+#include "platform/driving.h"
+
+#include <windows.h>
+
+#include <cwctype>
+#include <map>
+#include <stdexcept>
+
+#include "platform/win32/form.h"
+#include "platform/win32/message_loop.h"
+#include "platform/win32/text_extent.h"
+#include "platform/win32/wide_text.h"
+
+namespace platform::driving {
+
+namespace {
+
+// The message box's text and icon, as MessageBox lays it out.
+constexpr int kMessageBoxTextId = 0xFFFF;
+constexpr int kEventLoopPatienceMs = 5000;
+
+std::vector<ShownMessageBox>& Shown() {
+  static std::vector<ShownMessageBox> shown;
+  return shown;
+}
+
+Win32Form& AsWin32(Form& form) { return static_cast<Win32Form&>(form); }
+
+HWND ControlOf(Form& form, std::string_view name) {
+  HWND control = AsWin32(form).controlHandle(name);
+  if (!control) throw std::out_of_range("no control " + std::string(name));
+  return control;
+}
+
+std::u16string ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  const int length = GetClassNameW(window, name, static_cast<int>(std::size(name)));
+  return TextOf(name, static_cast<size_t>(length));
+}
+
+bool HasStyle(HWND window, LONG style) { return (GetWindowLongW(window, GWL_STYLE) & style) != 0; }
+
+std::vector<HWND> Children(HWND parent) {
+  std::vector<HWND> children;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    children.push_back(child);
+  }
+  return children;
+}
+
+std::u16string WithoutAccessMarks(std::u16string text) {
+  std::erase(text, u'&');
+  return text;
+}
+
+bool IsMessageBox(HWND window) {
+  return ClassOf(window) == u"#32770" && GetDlgItem(window, kMessageBoxTextId) != nullptr;
+}
+
+void RecordAndAnswer(HWND box) {
+  ShownMessageBox shown;
+  shown.caption = WindowText(box);
+  shown.text = WindowText(GetDlgItem(box, kMessageBoxTextId));
+  int firstButton = 0;
+  for (HWND child : Children(box)) {
+    if (!HasStyle(child, WS_VISIBLE)) continue;  // the buttons of other kinds of box
+    const std::u16string kind = ClassOf(child);
+    if (CompareStringOrdinal(WideOf(kind), -1, L"Button", -1, TRUE) == CSTR_EQUAL) {
+      shown.buttons.push_back(WithoutAccessMarks(WindowText(child)));
+      if (!firstButton) firstButton = GetDlgCtrlID(child);
+    } else if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+      shown.hasIcon = shown.hasIcon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
+    }
+  }
+  Shown().push_back(std::move(shown));
+  // Answered once the box runs its own loop, as a click on its first button would.
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(firstButton, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, firstButton)));
+}
+
+// A message box is activated once it is laid out, before it shows.
+LRESULT CALLBACK WatchActivations(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_ACTIVATE && IsMessageBox(reinterpret_cast<HWND>(wParam))) {
+    RecordAndAnswer(reinterpret_cast<HWND>(wParam));
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Keyboard input goes to the focus, which only the active window holds.
+HWND KeyTarget(Form& form) {
+  HWND window = AsWin32(form).handle();
+  if (GetActiveWindow() != window) SetActiveWindow(window);
+  HWND focused = AsWin32(form).focusedControl();
+  return focused ? focused : window;
+}
+
+LPARAM KeyData(UINT virtualKey, bool release, bool alt) {
+  LPARAM data = 1 | static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
+  if (alt) data |= LPARAM{1} << 29;
+  if (release) data |= LPARAM{3} << 30;
+  return data;
+}
+
+// Each input message goes through the application's loop before the next one comes.
+void Post(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
+  PostMessageW(target, message, wParam, lParam);
+  DeliverWaitingMessages();
+}
+
+POINT ItemCenter(HWND list, int index) {
+  SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+  RECT item{};
+  SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  return {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+}
+
+LPARAM PointData(POINT point) { return MAKELPARAM(point.x, point.y); }
+
+RECT ClientRect(HWND window) {
+  RECT client{};
+  GetClientRect(window, &client);
+  return client;
+}
+
+LOGFONTW FontOf(HWND control) {
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)), sizeof(font), &font);
+  return font;
+}
+
+// Runs the action once the loop is running, and stops the loop once its patience is out.
+std::function<void()>* pendingAction = nullptr;
+bool loopTimedOut = false;
+
+void CALLBACK RunPendingAction(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  if (pendingAction) (*pendingAction)();
+  pendingAction = nullptr;
+}
+
+void CALLBACK StopWaiting(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  loopTimedOut = true;
+}
+
+}  // namespace
+
+void AnswerMessageBoxes(const std::function<void()>& action) {
+  static HHOOK hook = nullptr;
+  if (hook) {  // already watching, for an outer call
+    action();
+    return;
+  }
+  hook = SetWindowsHookExW(WH_CBT, WatchActivations, nullptr, GetCurrentThreadId());
+  struct Unhook {
+    ~Unhook() {
+      UnhookWindowsHookEx(hook);
+      hook = nullptr;
+    }
+  } unhook;
+  action();
+}
+
+void Click(Form& form, std::string_view control) {
+  HWND button = ControlOf(form, control);
+  AnswerMessageBoxes([&] {
+    SendMessageW(button, BM_CLICK, 0, 0);
+    DeliverWaitingMessages();
+  });
+}
+
+void ClickItem(Form& form, std::string_view listBox, int index) {
+  HWND list = ControlOf(form, listBox);
+  const LPARAM center = PointData(ItemCenter(list, index));
+  AnswerMessageBoxes([&] {
+    Post(list, WM_LBUTTONDOWN, MK_LBUTTON, center);
+    Post(list, WM_LBUTTONUP, 0, center);
+  });
+}
+
+void DoubleClickItem(Form& form, std::string_view listBox, int index) {
+  HWND list = ControlOf(form, listBox);
+  const LPARAM center = PointData(ItemCenter(list, index));
+  // The messages of a real double-click: the second press arrives as a double-click.
+  AnswerMessageBoxes([&] {
+    Post(list, WM_LBUTTONDOWN, MK_LBUTTON, center);
+    Post(list, WM_LBUTTONUP, 0, center);
+    Post(list, WM_LBUTTONDBLCLK, MK_LBUTTON, center);
+    Post(list, WM_LBUTTONUP, 0, center);
+  });
+}
+
+void Type(Form& form, std::string_view control, std::u16string_view text) {
+  HWND box = ControlOf(form, control);
+  SetFocus(box);
+  // Typing goes on after the text already there, as after a click behind it.
+  const LRESULT end = SendMessageW(box, WM_GETTEXTLENGTH, 0, 0);
+  SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(end), end);
+  for (char16_t unit : text) Post(box, WM_CHAR, unit, 1);
+}
+
+void PressKey(Form& form, Key key) {
+  static const std::map<Key, UINT> kKeys = {{Key::Enter, VK_RETURN},
+                                            {Key::Tab, VK_TAB},
+                                            {Key::Up, VK_UP},
+                                            {Key::Down, VK_DOWN},
+                                            {Key::Space, VK_SPACE}};
+  const UINT virtualKey = kKeys.at(key);
+  AnswerMessageBoxes([&] {
+    HWND target = KeyTarget(form);
+    Post(target, WM_KEYDOWN, virtualKey, KeyData(virtualKey, false, false));
+    Post(KeyTarget(form), WM_KEYUP, virtualKey, KeyData(virtualKey, true, false));
+  });
+}
+
+void PressAccessKey(Form& form, char letter) {
+  const UINT virtualKey = std::towupper(static_cast<wint_t>(letter));
+  AnswerMessageBoxes([&] {
+    HWND target = KeyTarget(form);
+    Post(target, WM_SYSKEYDOWN, VK_MENU, KeyData(VK_MENU, false, true));
+    Post(target, WM_SYSKEYDOWN, virtualKey, KeyData(virtualKey, false, true));
+    Post(KeyTarget(form), WM_SYSKEYUP, virtualKey, KeyData(virtualKey, true, true));
+    Post(KeyTarget(form), WM_KEYUP, VK_MENU, KeyData(VK_MENU, true, false));
+  });
+}
+
+void ChooseMenuCommand(Form& form) {
+  HWND window = AsWin32(form).handle();
+  HMENU menu = GetMenu(window);
+  if (!menu || GetMenuItemCount(menu) < 1) throw std::logic_error("no menu command");
+  // What the menu bar sends its window when the user picks the command.
+  AnswerMessageBoxes([&] { Post(window, WM_COMMAND, MAKEWPARAM(GetMenuItemID(menu, 0), 0), 0); });
+}
+
+void RequestClose(Form& form) { PostMessageW(AsWin32(form).handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+std::string FocusedControl(Form& form) {
+  return AsWin32(form).nameOf(AsWin32(form).focusedControl());
+}
+
+std::vector<std::u16string> Items(Form& form, std::string_view listBox) {
+  ListBox& list = form.listBox(listBox);
+  std::vector<std::u16string> items;
+  items.reserve(static_cast<size_t>(list.count()));
+  for (int i = 0; i < list.count(); ++i) items.push_back(list.item(i));
+  return items;
+}
+
+bool IsEnabled(Form& form, std::string_view control) {
+  return IsWindowEnabled(ControlOf(form, control)) != FALSE;
+}
+
+// The button that Enter clicks while no other button has the focus, showing as such.
+bool IsDefaultButton(Form& form, std::string_view control) {
+  HWND button = ControlOf(form, control);
+  const LRESULT defaultId = SendMessageW(AsWin32(form).handle(), DM_GETDEFID, 0, 0);
+  const bool isDefault =
+      HIWORD(defaultId) == DC_HASDEFID && LOWORD(defaultId) == GetDlgCtrlID(button);
+  return isDefault && (SendMessageW(button, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) != 0;
+}
+
+WindowTraits Traits(Form& form) {
+  HWND window = AsWin32(form).handle();
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
+  const LONG exStyle = GetWindowLongW(window, GWL_EXSTYLE);
+  const RECT client = ClientRect(window);
+  WindowTraits traits;
+  traits.caption = WindowText(window);
+  traits.clientWidth = client.right;
+  traits.clientHeight = client.bottom;
+  traits.resizable = (style & WS_THICKFRAME) != 0;
+  traits.toolWindow = (exStyle & WS_EX_TOOLWINDOW) != 0;
+  traits.systemMenu = (style & WS_SYSMENU) != 0;
+  // The caption's buttons are part of the system menu.
+  traits.minimizeButton = traits.systemMenu && (style & WS_MINIMIZEBOX) != 0;
+  traits.maximizeButton = traits.systemMenu && (style & WS_MAXIMIZEBOX) != 0;
+  traits.closeButton = traits.systemMenu && !(GetClassLongPtrW(window, GCL_STYLE) & CS_NOCLOSE);
+  // The taskbar shows unowned top-level windows that are not tool windows.
+  traits.inTaskbar = (exStyle & WS_EX_APPWINDOW) != 0 ||
+                     (!traits.toolWindow && GetWindow(window, GW_OWNER) == nullptr);
+  if (HMENU menu = GetMenu(window)) {
+    traits.hasMenuBar = true;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+      wchar_t caption[256] = {};
+      const int length = GetMenuStringW(menu, static_cast<UINT>(i), caption,
+                                        static_cast<int>(std::size(caption)), MF_BYPOSITION);
+      traits.menuBarCommand += TextOf(caption, static_cast<size_t>(length));
+      if (GetSubMenu(menu, i)) traits.menuBarCommand += u" (submenu)";
+    }
+  }
+  return traits;
+}
+
+PixelRect ControlRect(Form& form, std::string_view control) {
+  HWND child = ControlOf(form, control);
+  RECT place{};
+  GetWindowRect(child, &place);
+  MapWindowPoints(nullptr, AsWin32(form).handle(), reinterpret_cast<POINT*>(&place), 2);
+  return {place.left, place.top, place.right - place.left, place.bottom - place.top};
+}
+
+bool IsTextClipped(Form& form, std::string_view control) {
+  HWND child = ControlOf(form, control);
+  const std::u16string kind = ClassOf(child);
+  const RECT client = ClientRect(child);
+  const std::u16string text = WindowText(child);
+  if (kind == u"Static") {
+    const SIZE needed = TextExtent(child, text);
+    return client.right < needed.cx || client.bottom < needed.cy;
+  }
+  if (kind == u"Button") {
+    // The caption wraps within the button's raised frame of two pixels a side.
+    constexpr int kFrame = 2;
+    const SIZE needed = WrappedTextExtent(child, text, client.right - 2 * kFrame);
+    return needed.cx > client.right - 2 * kFrame || needed.cy > client.bottom - 2 * kFrame;
+  }
+  if (kind == u"Edit") return client.bottom < TextExtent(child, u"Xg").cy;
+  if (kind == u"ListBox") return client.bottom < SendMessageW(child, LB_GETITEMHEIGHT, 0, 0);
+  return false;
+}
+
+std::u16string FontFamily(Form& form, std::string_view control) {
+  const LOGFONTW font = FontOf(ControlOf(form, control));
+  return TextOf(font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE));
+}
+
+double FontPoints(Form& form, std::string_view control) {
+  return AsWin32(form).fontPoints(control);
+}
+
+std::vector<ShownMessageBox> TakeShownMessageBoxes() {
+  std::vector<ShownMessageBox> shown;
+  shown.swap(Shown());
+  return shown;
+}
+
+void ProcessEvents() { DeliverWaitingMessages(); }
+
+bool RunEventLoop(const std::function<void()>& action) {
+  std::function<void()> pending = action;
+  pendingAction = &pending;
+  loopTimedOut = false;
+  const UINT_PTR start = SetTimer(nullptr, 0, 0, RunPendingAction);
+  const UINT_PTR patience = SetTimer(nullptr, 0, kEventLoopPatienceMs, StopWaiting);
+  RunMessageLoop([] { return !loopTimedOut; });
+  KillTimer(nullptr, start);
+  KillTimer(nullptr, patience);
+  pendingAction = nullptr;
+  return !loopTimedOut;
+}
+
+}  // namespace platform::driving

@@ -1,0 +1,410 @@
+#include "platform/win32/form.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/win32/list_box.h"
+#include "platform/win32/text_extent.h"
+#include "platform/win32/wide_text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr wchar_t kFormClass[] = L"DatDeskForm";
+constexpr wchar_t kFormProperty[] = L"DatDeskForm";
+// Not IDOK or IDCANCEL, which the dialog keyboard sends for Enter and Escape.
+constexpr int kMenuCommandId = 50;
+constexpr int kFirstControlId = 100;
+// Posted to an unloaded form: it is destroyed once the event that unloaded it is handled.
+constexpr UINT kDestroyMessage = WM_APP + 1;
+
+std::vector<Win32Form*>& Loaded() {
+  static std::vector<Win32Form*> forms;
+  return forms;
+}
+
+int& LiveForms() {
+  static int count = 0;
+  return count;
+}
+
+int LogicalDpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+int TwipsToPixels(int twips) { return MulDiv(twips, LogicalDpi(), 1440); }
+
+HFONT CreateChosenFont(const FontChoice& choice) {
+  const int height = -static_cast<int>(std::lround(choice.points * LogicalDpi() / 72.0));
+  return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, WideOf(choice.face));
+}
+
+double PointsOf(HFONT font) {
+  LOGFONTW description{};
+  GetObjectW(font, sizeof(description), &description);
+  return std::abs(description.lfHeight) * 72.0 / LogicalDpi();
+}
+
+struct WindowKind {
+  const wchar_t* className;
+  DWORD style;
+  DWORD exStyle;
+};
+
+WindowKind KindOf(const ControlDesign& design) {
+  switch (design.kind) {
+    case ControlKind::Label:
+      return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
+    case ControlKind::TextBox:
+      return {L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
+    case ControlKind::CommandButton:
+      // Captions wrap onto a further line when one is too narrow, as command buttons do.
+      return {L"BUTTON",
+              static_cast<DWORD>(WS_TABSTOP | BS_NOTIFY | BS_MULTILINE |
+                                 (design.isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON)),
+              0};
+    case ControlKind::ListBox:
+      // Keeps the height it was laid out with instead of shrinking to whole entries.
+      return {L"LISTBOX", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
+              WS_EX_CLIENTEDGE};
+  }
+  return {};
+}
+
+void SizeLabelToText(HWND label) {
+  const SIZE size = TextExtent(label, WindowText(label));
+  SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void RegisterFormClass(WNDPROC windowProc) {
+  static const bool registered = [windowProc] {
+    WNDCLASSEXW formClass{};
+    formClass.cbSize = sizeof(formClass);
+    formClass.lpfnWndProc = windowProc;
+    // Room for the dialog manager's own data: with DefDlgProc behind the window procedure,
+    // IsDialogMessage treats a form as a dialog and asks it where the focus goes next.
+    formClass.cbWndExtra = DLGWINDOWEXTRA;
+    formClass.hInstance = GetModuleHandleW(nullptr);
+    formClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    formClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    formClass.lpszClassName = kFormClass;
+    return RegisterClassExW(&formClass) != 0;
+  }();
+  if (!registered) throw std::runtime_error("cannot register the window class");
+}
+
+}  // namespace
+
+// One control of a form, seen through the toolkit-free interface.
+class Win32Control : public Control {
+ public:
+  Win32Control(ControlKind kind, HWND window, double points)
+      : kind_(kind), window_(window), points_(points) {
+    if (kind == ControlKind::ListBox) list_ = std::make_unique<Win32ListBox>(window);
+  }
+
+  std::u16string text() const override {
+    if (list_) return list_->item(list_->selectedIndex());
+    return WindowText(window_);
+  }
+
+  void setText(std::u16string_view text) override {
+    if (list_) return;  // a list box's text is its selected entry
+    SetWindowTextW(window_, WideOf(std::u16string(text)));
+    if (kind_ == ControlKind::Label) SizeLabelToText(window_);
+  }
+
+  void setFocus() override { SetFocus(window_); }
+
+  void onClick(EventHandler handler) override {
+    if (list_) {
+      list_->onClick(std::move(handler));
+    } else if (kind_ == ControlKind::CommandButton) {
+      clickHandler_ = std::move(handler);
+    }
+  }
+
+  // A notification (HIWORD of WM_COMMAND) the control sent its window.
+  void notify(int code) const {
+    if (list_) {
+      list_->notify(code);
+    } else if (kind_ == ControlKind::CommandButton && code == BN_CLICKED && clickHandler_) {
+      clickHandler_();
+    }
+  }
+
+  bool isFocusNotification(int code) const {
+    switch (kind_) {
+      case ControlKind::TextBox:
+        return code == EN_SETFOCUS;
+      case ControlKind::CommandButton:
+        return code == BN_SETFOCUS;
+      case ControlKind::ListBox:
+        return code == LBN_SETFOCUS;
+      case ControlKind::Label:
+        break;
+    }
+    return false;
+  }
+
+  ControlKind kind() const { return kind_; }
+  HWND window() const { return window_; }
+  double points() const { return points_; }
+  Win32ListBox* list() const { return list_.get(); }
+
+ private:
+  ControlKind kind_;
+  HWND window_;
+  double points_;
+  EventHandler clickHandler_;
+  std::unique_ptr<Win32ListBox> list_;
+};
+
+Win32Form::Win32Form(const FormDesign& design) {
+  createWindow(design);
+  if (design.font) designFont_ = CreateChosenFont(*design.font);
+  // Without a font of their own, the windows use the system's classic default GUI font.
+  HFONT formFont = designFont_ ? designFont_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+  const double formPoints = design.font ? design.font->points : PointsOf(formFont);
+  SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), FALSE);
+  std::vector<const ControlDesign*> ordered;
+  for (const ControlDesign& control : design.controls) ordered.push_back(&control);
+  // The tab order is the order of the child windows, so they are made in it.
+  std::stable_sort(ordered.begin(), ordered.end(),
+                   [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+  for (const ControlDesign* control : ordered) {
+    const auto index = static_cast<int>(control - design.controls.data());
+    addControl(*control, kFirstControlId + index, formFont, formPoints);
+  }
+  fitClientArea(TwipsToPixels(design.clientWidth), TwipsToPixels(design.clientHeight));
+  Loaded().push_back(this);
+  ++LiveForms();
+}
+
+Win32Form::~Win32Form() {
+  code_.reset();  // the code may still reach controls while it goes
+  RemovePropW(window_, kFormProperty);
+  DestroyWindow(window_);
+  if (designFont_) DeleteObject(designFont_);
+  for (HFONT font : controlFonts_) DeleteObject(font);
+  --LiveForms();
+}
+
+void Win32Form::createWindow(const FormDesign& design) {
+  RegisterFormClass(&Win32Form::WindowProc);
+  const bool toolWindow = design.border == FormBorder::FixedToolWindow;
+  // A caption without WS_SYSMENU carries no system menu and no close or size buttons.
+  const DWORD style = (toolWindow ? WS_OVERLAPPED | WS_CAPTION : WS_OVERLAPPEDWINDOW);
+  const DWORD exStyle = toolWindow ? WS_EX_TOOLWINDOW : 0;
+  HMENU menu = nullptr;
+  if (design.menuCommand) {
+    menu = CreateMenu();
+    AppendMenuW(menu, MF_STRING, kMenuCommandId, WideOf(design.menuCommand->caption));
+  }
+  RECT frame{0, 0, TwipsToPixels(design.clientWidth), TwipsToPixels(design.clientHeight)};
+  AdjustWindowRectEx(&frame, style, menu != nullptr, exStyle);
+  window_ =
+      CreateWindowExW(exStyle, kFormClass, WideOf(design.caption), style | WS_CLIPCHILDREN,
+                      CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                      frame.bottom - frame.top, nullptr, menu, GetModuleHandleW(nullptr), this);
+  if (!window_) throw std::runtime_error("cannot create a window");
+}
+
+// A menu bar too narrow for its commands wraps onto more lines and takes from the client area.
+void Win32Form::fitClientArea(int width, int height) {
+  RECT client{};
+  RECT frame{};
+  GetClientRect(window_, &client);
+  GetWindowRect(window_, &frame);
+  if (client.right == width && client.bottom == height) return;
+  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left + width - client.right,
+               frame.bottom - frame.top + height - client.bottom,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void Win32Form::addControl(const ControlDesign& design, int id, HFONT formFont, double formPoints) {
+  const WindowKind kind = KindOf(design);
+  HWND control = CreateWindowExW(
+      kind.exStyle, kind.className, WideOf(design.text),
+      WS_CHILD | WS_VISIBLE | kind.style | (design.enabled ? 0 : WS_DISABLED),
+      TwipsToPixels(design.rect.left), TwipsToPixels(design.rect.top),
+      TwipsToPixels(design.rect.width), TwipsToPixels(design.rect.height), window_,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  if (!control) throw std::runtime_error("cannot create control " + design.name);
+  HFONT font = formFont;
+  if (design.font) {
+    font = CreateChosenFont(*design.font);
+    controlFonts_.push_back(font);
+  }
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  // An edit control's own limit of 32767 characters would cut longer texts short.
+  if (design.kind == ControlKind::TextBox) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+  if (design.kind == ControlKind::Label) SizeLabelToText(control);
+  if (design.isDefault) defaultButton_ = control;
+  controls_.emplace(design.name,
+                    std::make_unique<Win32Control>(design.kind, control,
+                                                   design.font ? design.font->points : formPoints));
+}
+
+Control& Win32Form::control(std::string_view name) {
+  auto found = controls_.find(name);
+  if (found == controls_.end()) throw std::out_of_range("no control " + std::string(name));
+  return *found->second;
+}
+
+ListBox& Win32Form::listBox(std::string_view name) {
+  auto found = controls_.find(name);
+  if (found == controls_.end() || !found->second->list()) {
+    throw std::out_of_range("no list box " + std::string(name));
+  }
+  return *found->second->list();
+}
+
+HWND Win32Form::controlHandle(std::string_view name) const {
+  auto found = controls_.find(name);
+  return found == controls_.end() ? nullptr : found->second->window();
+}
+
+std::string Win32Form::nameOf(HWND control) const {
+  for (const auto& [name, each] : controls_) {
+    if (each->window() == control) return name;
+  }
+  return {};
+}
+
+HWND Win32Form::focusedControl() const {
+  HWND focused = GetFocus();
+  if (focused && IsChild(window_, focused)) return focused;
+  return lastFocused_;
+}
+
+double Win32Form::fontPoints(std::string_view name) const {
+  auto found = controls_.find(name);
+  if (found == controls_.end()) throw std::out_of_range("no control " + std::string(name));
+  return found->second->points();
+}
+
+void Win32Form::onMenuCommand(EventHandler handler) { menuHandler_ = std::move(handler); }
+
+void Win32Form::show() {
+  ShowWindow(window_, SW_SHOW);
+  if (HWND first = GetNextDlgTabItem(window_, nullptr, FALSE)) SetFocus(first);
+}
+
+// The form stops counting as loaded at once; its window goes after the current event.
+void Win32Form::unload() {
+  if (unloading_) return;
+  unloading_ = true;
+  ShowWindow(window_, SW_HIDE);
+  auto& loaded = Loaded();
+  loaded.erase(std::remove(loaded.begin(), loaded.end(), this), loaded.end());
+  PostMessageW(window_, kDestroyMessage, 0, 0);
+}
+
+void Win32Form::adoptCode(std::unique_ptr<FormCode> code) { code_ = std::move(code); }
+
+Win32Form* Win32Form::FromHandle(HWND window) {
+  return static_cast<Win32Form*>(GetPropW(window, kFormProperty));
+}
+
+LRESULT CALLBACK Win32Form::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<Win32Form*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    form->window_ = window;
+    SetPropW(window, kFormProperty, form);
+  }
+  Win32Form* form = FromHandle(window);
+  if (!form) return DefDlgProcW(window, message, wParam, lParam);
+  return form->handle(message, wParam, lParam);
+}
+
+LRESULT Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+      return 0;
+    case DM_GETDEFID:  // where IsDialogMessage sends Enter
+      return defaultButton_ ? MAKELRESULT(GetDlgCtrlID(defaultButton_), DC_HASDEFID) : 0;
+    case WM_NEXTDLGCTL:  // Tab and Shift+Tab
+      focusNext(wParam, lParam);
+      return 0;
+    case WM_ACTIVATE:
+    case WM_SETFOCUS:
+      // The focus goes back to the control that had it, not to the window itself.
+      if (message == WM_SETFOCUS || LOWORD(wParam) != WA_INACTIVE) {
+        if (HWND focused = focusedControl()) SetFocus(focused);
+      }
+      return 0;
+    case WM_CLOSE:
+      unload();
+      return 0;
+    case kDestroyMessage:
+      delete this;
+      return 0;
+    default:
+      return DefDlgProcW(window_, message, wParam, lParam);
+  }
+}
+
+void Win32Form::command(int id, int code, HWND control) {
+  if (!control) {
+    if (id == kMenuCommandId && code == 0 && menuHandler_) menuHandler_();
+    return;
+  }
+  Win32Control* sender = controlById(id);
+  if (!sender) return;
+  if (sender->isFocusNotification(code)) {
+    lastFocused_ = control;
+    showDefaultButtonFor(control);
+  }
+  sender->notify(code);
+}
+
+Win32Control* Win32Form::controlById(int id) const {
+  HWND control = GetDlgItem(window_, id);
+  for (const auto& [name, each] : controls_) {
+    if (each->window() == control) return each.get();
+  }
+  return nullptr;
+}
+
+void Win32Form::focusNext(WPARAM wParam, LPARAM lParam) {
+  HWND next = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam)
+                             : GetNextDlgTabItem(window_, focusedControl(), wParam != 0);
+  if (!next) return;
+  SetFocus(next);
+  // As in a dialog, a text box reached with Tab has all its text selected.
+  if (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+    SendMessageW(next, EM_SETSEL, 0, -1);
+  }
+}
+
+// Enter clicks the focused button, or the default button while the focus is elsewhere; the
+// button that Enter would click shows the default button's frame.
+void Win32Form::showDefaultButtonFor(HWND focused) {
+  Win32Control* focusedControl = controlById(GetDlgCtrlID(focused));
+  const bool onButton = focusedControl && focusedControl->kind() == ControlKind::CommandButton;
+  for (const auto& [name, each] : controls_) {
+    if (each->kind() != ControlKind::CommandButton) continue;
+    HWND button = each->window();
+    const bool looksDefault = onButton ? button == focused : button == defaultButton_;
+    const LONG style = GetWindowLongW(button, GWL_STYLE) & ~BS_TYPEMASK;
+    SendMessageW(button, BM_SETSTYLE, style | (looksDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                 TRUE);
+  }
+}
+
+Form& LoadForm(const FormDesign& design) { return *new Win32Form(design); }
+
+std::vector<Form*> LoadedForms() { return {Loaded().begin(), Loaded().end()}; }
+
+bool AnyFormAlive() { return LiveForms() > 0; }
+
+}  // namespace platform

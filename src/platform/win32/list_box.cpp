@@ -1,0 +1,59 @@
+#include "platform/win32/list_box.h"
+
+#include "platform/win32/wide_text.h"
+
+namespace platform {
+
+int Win32ListBox::count() const {
+  return static_cast<int>(SendMessageW(window_, LB_GETCOUNT, 0, 0));
+}
+
+std::u16string Win32ListBox::item(int index) const {
+  const LRESULT length = SendMessageW(window_, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+  if (length == LB_ERR) return {};
+  std::u16string text(static_cast<size_t>(length), u'\0');
+  const LRESULT copied = SendMessageW(window_, LB_GETTEXT, static_cast<WPARAM>(index),
+                                      reinterpret_cast<LPARAM>(text.data()));
+  text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(copied));
+  return text;
+}
+
+void Win32ListBox::addItem(std::u16string text) {
+  SendMessageW(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideOf(text)));
+}
+
+void Win32ListBox::addItems(std::vector<std::u16string> texts) {
+  size_t bytes = 0;
+  for (const std::u16string& text : texts) bytes += (text.size() + 1) * sizeof(char16_t);
+  // Filled in one go, without painting or growing the list box's storage entry by entry.
+  SendMessageW(window_, WM_SETREDRAW, FALSE, 0);
+  SendMessageW(window_, LB_INITSTORAGE, texts.size(), static_cast<LPARAM>(bytes));
+  for (std::u16string& text : texts) {
+    addItem(std::move(text));
+    std::u16string().swap(text);  // keep one copy of a huge list in memory, not two
+  }
+  SendMessageW(window_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void Win32ListBox::removeItem(int index) {
+  if (index < 0 || index >= count()) return;
+  SendMessageW(window_, LB_DELETESTRING, static_cast<WPARAM>(index), 0);
+  SendMessageW(window_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+int Win32ListBox::selectedIndex() const {
+  const LRESULT selected = SendMessageW(window_, LB_GETCURSEL, 0, 0);
+  return selected == LB_ERR ? -1 : static_cast<int>(selected);
+}
+
+void Win32ListBox::onClick(EventHandler handler) { clickHandler_ = std::move(handler); }
+
+void Win32ListBox::onDoubleClick(EventHandler handler) { doubleClickHandler_ = std::move(handler); }
+
+void Win32ListBox::notify(int code) const {
+  if (code == LBN_SELCHANGE && clickHandler_) clickHandler_();
+  if (code == LBN_DBLCLK && doubleClickHandler_) doubleClickHandler_();
+}
+
+}  // namespace platform

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace platform {
+
+// The room a single line of text takes in the control's own font.
+SIZE TextExtent(HWND control, const std::u16string& text);
+
+// The room text takes in the control's font when it wraps at word breaks within a width.
+SIZE WrappedTextExtent(HWND control, const std::u16string& text, int width);
+
+}  // namespace platform
