@@ -1,0 +1,5 @@
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+TEST(ReadWholeFileTest, Placeholder) {}

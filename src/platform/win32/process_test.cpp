@@ -1,0 +1,5 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+TEST(StartDetachedProcessTest, Placeholder) {}
