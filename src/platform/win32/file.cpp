@@ -14,10 +14,12 @@ namespace {
 // Each call moves at most this much, well inside what a DWORD count holds.
 constexpr DWORD kChunkBytes = 1 << 30;
 
-bool IsFolder(const std::string& path) {
+bool HasAttribute(const std::string& path, DWORD attribute) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
+
+bool IsFolder(const std::string& path) { return HasAttribute(path, FILE_ATTRIBUTE_DIRECTORY); }
 
 // The C runtime's wording for the common failures, as the Linux build gives them; the
 // system's own for the rest.
@@ -112,7 +114,7 @@ DWORD FillAndClose(HANDLE file, std::string_view bytes) {
 }
 
 // The new file takes the old one's attributes, such as hidden, and then its place in one step,
-// written through to the disk before the call returns. A read-only file refuses the move.
+// written through to the disk before the call returns.
 DWORD PutInPlace(const std::string& temp, const std::string& target) {
   constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
@@ -154,6 +156,8 @@ ReadResult ReadWholeFile(const std::string& path) {
 
 std::string ReplaceFileContent(const std::string& path, const std::string& bytes) {
   if (IsFolder(path)) return std::strerror(EISDIR);
+  // Windows refuses to replace a read-only file; Wine would let the move through.
+  if (HasAttribute(path, FILE_ATTRIBUTE_READONLY)) return std::strerror(EACCES);
   TempFile temp;
   if (const DWORD error = CreateTempBeside(path, temp)) return ErrorText(error, FolderOf(path));
   DWORD error = FillAndClose(temp.handle, bytes);

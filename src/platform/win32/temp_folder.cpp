@@ -11,8 +11,12 @@ namespace platform {
 
 TempFolder::TempFolder() {
   static std::atomic<unsigned> counter{0};
-  const std::string prefix = (std::filesystem::temp_directory_path() / "datdesk-").string() +
-                             std::to_string(GetCurrentProcessId()) + "-";
+  // In the ANSI code page, as the file functions of the platform layer take paths.
+  char temp[MAX_PATH + 1];
+  const DWORD length = GetTempPathA(sizeof(temp), temp);
+  if (length == 0 || length > MAX_PATH) throw std::runtime_error("GetTempPath failed");
+  const std::string prefix =
+      std::string(temp, length) + "datdesk-" + std::to_string(GetCurrentProcessId()) + "-";
   while (true) {
     path_ = prefix + std::to_string(counter++);
     if (CreateDirectoryA(path_.c_str(), nullptr)) return;
