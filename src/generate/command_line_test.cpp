@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/process.h"
+
 namespace generate {
 namespace {
 
@@ -17,12 +19,19 @@ struct LineCase {
   std::u16string expected;
 };
 
+// The cases are written with Linux's separator before the tool's name.
+std::u16string WithPlatformSeparator(std::u16string line) {
+  const size_t slash = line.find(u"/datutil.exe");
+  line[slash] = platform::PathSeparator();
+  return line;
+}
+
 void ExpectLines(const std::vector<LineCase>& cases) {
   for (const LineCase& lineCase : cases) {
     SCOPED_TRACE(lineCase.what);
     EXPECT_EQ(BuildToolCommandLine(lineCase.appFolder, lineCase.author, lineCase.emulatorName,
                                    lineCase.description, lineCase.sourceFolder),
-              lineCase.expected);
+              WithPlatformSeparator(lineCase.expected));
   }
 }
 

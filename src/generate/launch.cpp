@@ -14,7 +14,8 @@ int Start(const std::u16string& commandLine, const std::u16string& appFolder,
           const std::function<bool(const platform::ProcessStart&)>& startProcess) {
   std::vector<std::u16string> arguments = SplitCommandLine(commandLine);
   if (arguments.empty()) return 0;
-  platform::ProcessStart start{.program = arguments.front(),
+  platform::ProcessStart start{.commandLine = commandLine,
+                               .program = arguments.front(),
                                .arguments = {arguments.begin() + 1, arguments.end()},
                                .workingDirectory = appFolder};
   return startProcess(start) ? 1 : 0;

@@ -17,6 +17,9 @@ class FileSizeLimit {
   unsigned long long previousLimit_ = 0;
 };
 
+// Whether FileSizeLimit takes effect: Windows has no per-process cap on file sizes.
+bool CanLimitFileSize();
+
 // The superuser is not stopped by permissions, so tests of them cannot fail for it.
 bool IsSuperuser();
 

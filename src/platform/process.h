@@ -6,6 +6,9 @@
 namespace platform {
 
 struct ProcessStart {
+  // The whole command line as built; Windows hands it to the program as it is, and the C
+  // runtime there splits it into the arguments below.
+  std::u16string commandLine;
   std::u16string program;
   std::vector<std::u16string> arguments;
   std::u16string workingDirectory;

@@ -20,6 +20,8 @@ FileSizeLimit::~FileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
+bool CanLimitFileSize() { return true; }
+
 bool IsSuperuser() { return geteuid() == 0; }
 
 }  // namespace platform

@@ -1,0 +1,40 @@
+# The native Win32 platform layer, for the cross-build with mingw-w64-x86_64.cmake. Tests run
+# under Wine through a wrapper that keeps Wine's prefix inside the build folder.
+
+set(DATDESK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine_run.sh.in ${CMAKE_BINARY_DIR}/wine-run
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE @ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+
+# GoogleTest comes as sources, built with this toolchain before the project's warnings apply.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+# One file per service, as in posix/. The window backend adds its files to these lists.
+set(platform_core_sources
+  src/platform/win32/code_page.cpp
+  src/platform/win32/eight_bit.cpp
+  src/platform/win32/file.cpp
+  src/platform/win32/process.cpp
+)
+set(platform_driving_sources
+  src/platform/win32/fault.cpp
+  src/platform/win32/temp_folder.cpp
+)
+set(platform_core_libraries)
+# Until the window backend brings the tests' own main.
+set(platform_driving_libraries GTest::gtest_main)
+set(platform_test_sources
+  src/platform/win32/eight_bit_test.cpp
+  src/platform/win32/file_test.cpp
+  src/platform/win32/process_test.cpp
+)
+set(platform_test_libraries)
+# Wine shows the build machine's root folder as drive Z:.
+set(datutil_standin_path "Z:$<TARGET_FILE:datutil_standin>")
+# Until the window backend is here, only the tests that open no window are built.
+set(platform_has_windows OFF)
