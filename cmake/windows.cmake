@@ -20,21 +20,29 @@ set(platform_core_sources
   src/platform/win32/eight_bit.cpp
   src/platform/win32/file.cpp
   src/platform/win32/process.cpp
+  src/platform/win32/application.cpp
+  src/platform/win32/folder_dialog.cpp
+  src/platform/win32/form.cpp
+  src/platform/win32/list_box.cpp
+  src/platform/win32/message_box.cpp
+  src/platform/win32/message_loop.cpp
+  src/platform/win32/text_extent.cpp
 )
 set(platform_driving_sources
   src/platform/win32/fault.cpp
   src/platform/win32/temp_folder.cpp
+  src/platform/win32/driving.cpp
+  src/platform/win32/test_main.cpp
 )
-set(platform_core_libraries)
-# Until the window backend brings the tests' own main.
-set(platform_driving_libraries GTest::gtest_main)
+set(platform_core_libraries comctl32 gdi32 ole32 shell32 user32)
+set(platform_driving_libraries)
 set(platform_test_sources
   src/platform/win32/eight_bit_test.cpp
   src/platform/win32/file_test.cpp
   src/platform/win32/process_test.cpp
+  src/platform/win32/folder_dialog_test.cpp
 )
 set(platform_test_libraries)
 # Wine shows the build machine's root folder as drive Z:.
 set(datutil_standin_path "Z:$<TARGET_FILE:datutil_standin>")
-# Until the window backend is here, only the tests that open no window are built.
-set(platform_has_windows OFF)
+set(platform_has_windows ON)
