@@ -44,5 +44,7 @@ set(platform_test_sources
 )
 set(platform_test_libraries)
 # Wine shows the build machine's root folder as drive Z:.
-set(datutil_standin_path "Z:$<TARGET_FILE:datutil_standin>")
+set(host_path_prefix "Z:")
+# The list file as this build writes it: in the ANSI code page of Wine's default locale.
+set(list_file_fixture custom_windows1252.lst)
 set(platform_has_windows ON)

@@ -64,6 +64,32 @@ std::string ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Lists as the two builds write them, committed byte for byte: the Windows build writes the
+// ANSI code page (Windows-1252 here), the Linux build UTF-8. Either build reads both.
+const Entries kFixtureEntries = {
+    u"pacman|Pac-Man|1980|Namco|pacman|Custom|Maze|0.36|",
+    u"café|Pokémon Stadium|1999|Müller & Söhne||Custom|Jeu d’aventure|€ 0.1|",
+    u"",
+    u"oeuvre|«Œuvre» – Spiel™|1985|Señor García|café|MAME|Puzzle • Rätsel|1.0|",
+};
+
+std::string ReadFixture(const std::string& name) {
+  const std::string bytes = ReadBytes(std::string(LIST_FIXTURE_FOLDER) + "/" + name);
+  EXPECT_FALSE(bytes.empty()) << name;
+  return bytes;
+}
+
+TEST(ListFileAcrossPlatformsTest, EitherBuildReadsWhatEitherWrote) {
+  for (const char* name : {"custom_windows1252.lst", "custom_utf8.lst"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DecodeListFile(ReadFixture(name)), kFixtureEntries);
+  }
+}
+
+TEST(ListFileAcrossPlatformsTest, WritesAsThisBuildDoes) {
+  EXPECT_TRUE(EncodeListFile(kFixtureEntries) == ReadFixture(LIST_FIXTURE_WRITTEN));
+}
+
 class ListFileTest : public testing::Test {
  protected:
   platform::TempFolder folder_;

@@ -9,7 +9,8 @@ namespace platform {
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(std::size_t bytes);
-  ~FileSizeLimit();
+  // Restores the previous limit; Windows has none to restore.
+  ~FileSizeLimit();  // NOLINT(performance-trivially-destructible)
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 

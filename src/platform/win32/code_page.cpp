@@ -18,8 +18,8 @@ std::string ToCodePage(UINT codePage, DWORD flags, std::u16string_view text) {
   if (text.empty()) return {};
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
   const int length = LengthOf(text.size());
-  std::string bytes(WideCharToMultiByte(codePage, flags, wide, length, nullptr, 0, nullptr, nullptr),
-                    '\0');
+  std::string bytes(
+      WideCharToMultiByte(codePage, flags, wide, length, nullptr, 0, nullptr, nullptr), '\0');
   WideCharToMultiByte(codePage, flags, wide, length, bytes.data(), LengthOf(bytes.size()), nullptr,
                       nullptr);
   return bytes;
@@ -32,8 +32,8 @@ std::optional<std::u16string> FromCodePage(UINT codePage, DWORD flags, std::stri
   const int needed = MultiByteToWideChar(codePage, flags, bytes.data(), length, nullptr, 0);
   if (needed == 0) return std::nullopt;
   std::u16string text(needed, u'\0');
-  MultiByteToWideChar(codePage, flags, bytes.data(), length, reinterpret_cast<wchar_t*>(text.data()),
-                      needed);
+  MultiByteToWideChar(codePage, flags, bytes.data(), length,
+                      reinterpret_cast<wchar_t*>(text.data()), needed);
   return text;
 }
 

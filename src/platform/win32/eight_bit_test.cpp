@@ -52,18 +52,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 class TextFromEightBitTest : public EightBitTest, public testing::WithParamInterface<Case> {};
 
-TEST_P(TextFromEightBitTest, Reads) { EXPECT_EQ(TextFromEightBit(GetParam().bytes), GetParam().text); }
+TEST_P(TextFromEightBitTest, Reads) {
+  EXPECT_EQ(TextFromEightBit(GetParam().bytes), GetParam().text);
+}
 
 // Anything that is not strict UTF-8 is read in the code page from the first byte to the last.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextFromEightBitTest,
-    testing::Values(Case{"Utf8", u"Café €", "Caf\xC3\xA9 \xE2\x82\xAC"},
-                    Case{"Utf8FollowedByCodePage", u"Ã©é", "\xC3\xA9\xE9"},
-                    Case{"OverlongTwoBytes", u"À¯", "\xC0\xAF"},
-                    Case{"Surrogate", u"í\u00A0€", "\xED\xA0\x80"},
-                    Case{"AboveLastCodePoint", u"ô\u0090€€", "\xF4\x90\x80\x80"},
-                    Case{"CutOffAtEnd", u"cafÃ", "caf\xC3"}),
-    [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, TextFromEightBitTest,
+                         testing::Values(Case{"Utf8", u"Café €", "Caf\xC3\xA9 \xE2\x82\xAC"},
+                                         Case{"Utf8FollowedByCodePage", u"Ã©é", "\xC3\xA9\xE9"},
+                                         Case{"OverlongTwoBytes", u"À¯", "\xC0\xAF"},
+                                         Case{"Surrogate", u"í\u00A0€", "\xED\xA0\x80"},
+                                         Case{"AboveLastCodePoint", u"ô\u0090€€",
+                                              "\xF4\x90\x80\x80"},
+                                         Case{"CutOffAtEnd", u"cafÃ", "caf\xC3"}),
+                         [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace platform

@@ -25,19 +25,17 @@ bool IsFolder(const std::string& path) { return HasAttribute(path, FILE_ATTRIBUT
 // system's own for the rest.
 std::string ErrorText(DWORD error, const std::string& path) {
   if (error == ERROR_ACCESS_DENIED && IsFolder(path)) return std::strerror(EISDIR);
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return std::strerror(ENOENT);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return std::strerror(EACCES);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return std::strerror(ENOSPC);
-    default:
-      break;
+  static constexpr struct {
+    DWORD error;
+    int number;
+  } kCommon[] = {
+      {ERROR_FILE_NOT_FOUND, ENOENT},   {ERROR_PATH_NOT_FOUND, ENOENT},
+      {ERROR_ACCESS_DENIED, EACCES},    {ERROR_SHARING_VIOLATION, EACCES},
+      {ERROR_LOCK_VIOLATION, EACCES},   {ERROR_DISK_FULL, ENOSPC},
+      {ERROR_HANDLE_DISK_FULL, ENOSPC},
+  };
+  for (const auto& common : kCommon) {
+    if (common.error == error) return std::strerror(common.number);
   }
   char* message = nullptr;
   const DWORD length = FormatMessageA(
@@ -94,8 +92,8 @@ struct TempFile {
 // Beside the target, so that the replacement stays within one volume.
 DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
   static std::atomic<unsigned> counter{0};
-  const std::string prefix = FolderOf(target) + "~" + target.substr(FolderOf(target).size()) +
-                             "." + std::to_string(GetCurrentProcessId()) + ".";
+  const std::string prefix = FolderOf(target) + "~" + target.substr(FolderOf(target).size()) + "." +
+                             std::to_string(GetCurrentProcessId()) + ".";
   while (true) {
     temp.path = prefix + std::to_string(counter++) + ".tmp";
     temp.handle = CreateFileA(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,

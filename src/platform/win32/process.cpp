@@ -27,9 +27,9 @@ bool StartDetachedProcess(const ProcessStart& start) {
   startup.cb = sizeof(startup);
   startup.wShowWindow = kShowForceMinimize;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE,
-                                      NORMAL_PRIORITY_CLASS, nullptr, workingDirectory.c_str(),
-                                      &startup, &process);
+  const BOOL started =
+      CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, NORMAL_PRIORITY_CLASS,
+                     nullptr, workingDirectory.c_str(), &startup, &process);
   if (!started) return false;
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
@@ -39,14 +39,13 @@ bool StartDetachedProcess(const ProcessStart& start) {
 std::u16string ApplicationFolder() {
   std::vector<wchar_t> path(MAX_PATH);
   DWORD length = 0;
+  // A path that does not fit is cut short and fills the buffer.
   while ((length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
          path.size()) {
     path.resize(path.size() * 2);
   }
-  std::u16string folder(reinterpret_cast<const char16_t*>(path.data()), length);
-  folder.resize(folder.find_last_of(u"\\/") == std::u16string::npos ? 0
-                                                                     : folder.find_last_of(u"\\/"));
-  return folder;
+  const std::u16string file(reinterpret_cast<const char16_t*>(path.data()), length);
+  return file.substr(0, file.find_last_of(u'\\'));
 }
 
 char16_t PathSeparator() { return u'\\'; }

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-
 namespace platform {
 
 TempFolder::TempFolder() {
