@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <stdexcept>
@@ -32,10 +33,11 @@ HWND ControlOf(Form& form, std::string_view name) {
   return control;
 }
 
-std::u16string ClassOf(HWND window) {
+// Class names compare without regard to case, as the system registers and finds them.
+bool IsOfClass(HWND window, const wchar_t* className) {
   wchar_t name[64] = {};
-  const int length = GetClassNameW(window, name, static_cast<int>(std::size(name)));
-  return TextOf(name, static_cast<size_t>(length));
+  GetClassNameW(window, name, static_cast<int>(std::size(name)));
+  return CompareStringOrdinal(name, -1, className, -1, TRUE) == CSTR_EQUAL;
 }
 
 bool HasStyle(HWND window, LONG style) { return (GetWindowLongW(window, GWL_STYLE) & style) != 0; }
@@ -54,7 +56,7 @@ std::u16string WithoutAccessMarks(std::u16string text) {
 }
 
 bool IsMessageBox(HWND window) {
-  return ClassOf(window) == u"#32770" && GetDlgItem(window, kMessageBoxTextId) != nullptr;
+  return IsOfClass(window, L"#32770") && GetDlgItem(window, kMessageBoxTextId) != nullptr;
 }
 
 void RecordAndAnswer(HWND box) {
@@ -64,8 +66,7 @@ void RecordAndAnswer(HWND box) {
   int firstButton = 0;
   for (HWND child : Children(box)) {
     if (!HasStyle(child, WS_VISIBLE)) continue;  // the buttons of other kinds of box
-    const std::u16string kind = ClassOf(child);
-    if (CompareStringOrdinal(WideOf(kind), -1, L"Button", -1, TRUE) == CSTR_EQUAL) {
+    if (IsOfClass(child, L"Button")) {
       shown.buttons.push_back(WithoutAccessMarks(WindowText(child)));
       if (!firstButton) firstButton = GetDlgCtrlID(child);
     } else if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
@@ -301,21 +302,21 @@ PixelRect ControlRect(Form& form, std::string_view control) {
 
 bool IsTextClipped(Form& form, std::string_view control) {
   HWND child = ControlOf(form, control);
-  const std::u16string kind = ClassOf(child);
   const RECT client = ClientRect(child);
   const std::u16string text = WindowText(child);
-  if (kind == u"Static") {
+  if (IsOfClass(child, L"Static")) {
     const SIZE needed = TextExtent(child, text);
     return client.right < needed.cx || client.bottom < needed.cy;
   }
-  if (kind == u"Button") {
+  if (IsOfClass(child, L"Button")) {
     // The caption wraps within the button's raised frame of two pixels a side.
     constexpr int kFrame = 2;
     const SIZE needed = WrappedTextExtent(child, text, client.right - 2 * kFrame);
     return needed.cx > client.right - 2 * kFrame || needed.cy > client.bottom - 2 * kFrame;
   }
-  if (kind == u"Edit") return client.bottom < TextExtent(child, u"Xg").cy;
-  if (kind == u"ListBox") return client.bottom < SendMessageW(child, LB_GETITEMHEIGHT, 0, 0);
+  if (IsOfClass(child, L"Edit")) return client.bottom < TextExtent(child, u"Xg").cy;
+  if (IsOfClass(child, L"ListBox"))
+    return client.bottom < SendMessageW(child, LB_GETITEMHEIGHT, 0, 0);
   return false;
 }
 

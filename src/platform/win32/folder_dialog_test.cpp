@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 // The shell's headers build on windows.h.
+#include <commctrl.h>
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include <filesystem>
@@ -20,24 +22,37 @@ namespace {
 namespace fs = std::filesystem;
 
 // Works the real shell dialog once it is up, as a user would: picks a folder and confirms it,
-// or cancels.
+// or cancels. The answer runs on every tick of a timer until it says it is done, as the
+// dialog may still be settling on its first selection when it shows.
 class FolderDialogTest : public testing::Test {
  protected:
-  using Answer = std::function<void(HWND dialog)>;
+  using Answer = std::function<bool(HWND dialog)>;
 
   std::u16string showAndThen(Answer answer) {
     answer_ = std::move(answer);
     running_ = this;
-    const UINT_PTR timer = SetTimer(nullptr, 0, 10, &FolderDialogTest::AnswerOnceUp);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, &FolderDialogTest::AnswerWhileUp);
     std::u16string path = platform::ShowFolderDialog(owner_, u"Select Source Skin");
     KillTimer(nullptr, timer);
     running_ = nullptr;
     return path;
   }
 
-  static void select(HWND dialog, const std::u16string& path) {
+  // Selects the item and tells whether the dialog shows it selected.
+  static bool select(HWND dialog, const std::u16string& path) {
     const std::string eightBitPath = platform::EightBitFromText(path);
     SendMessageW(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(eightBitPath.c_str()));
+    SHFILEINFOW shown{};
+    SHGetFileInfoW(platform::WideOf(path), 0, &shown, sizeof(shown), SHGFI_DISPLAYNAME);
+    return SelectedItem(dialog) == shown.szDisplayName;
+  }
+
+  static bool select(HWND dialog, PIDLIST_ABSOLUTE item) {
+    SendMessageW(dialog, BFFM_SETSELECTIONA, FALSE, reinterpret_cast<LPARAM>(item));
+    SHFILEINFOW shown{};
+    SHGetFileInfoW(reinterpret_cast<const wchar_t*>(item), 0, &shown, sizeof(shown),
+                   SHGFI_PIDL | SHGFI_DISPLAYNAME);
+    return SelectedItem(dialog) == shown.szDisplayName;
   }
 
   static void press(HWND dialog, int button) {
@@ -67,6 +82,20 @@ class FolderDialogTest : public testing::Test {
     return found;
   }
 
+  static std::wstring SelectedItem(HWND dialog) {
+    HWND tree = FindWindowExW(dialog, nullptr, WC_TREEVIEWW, nullptr);
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    if (!item.hItem || !SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
+      return {};
+    }
+    return text;
+  }
+
   static bool ShowsText(HWND dialog, const std::u16string& text) {
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       if (platform::WindowText(child) == text) return true;
@@ -74,19 +103,25 @@ class FolderDialogTest : public testing::Test {
     return false;
   }
 
-  static void CALLBACK AnswerOnceUp(HWND, UINT, UINT_PTR timer, DWORD) {
+  static void CALLBACK AnswerWhileUp(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND dialog = ShownDialog();
     if (!dialog || !running_) return;
-    KillTimer(nullptr, timer);
     FolderDialogTest& test = *running_;
     test.sawTitle_ = ShowsText(dialog, u"Select Source Skin");
     test.seenOwner_ = GetWindow(dialog, GW_OWNER);
     test.ownerBlocked_ = !IsWindowEnabled(test.ownerHandle());
-    test.answer_(dialog);
+    if (test.answer_(dialog)) {
+      KillTimer(nullptr, timer);
+    } else if (++test.ticks_ == kPatienceTicks) {
+      ADD_FAILURE() << "the dialog never showed the selection";
+      press(dialog, IDCANCEL);
+    }
   }
 
+  static constexpr int kPatienceTicks = 1000;
   static inline FolderDialogTest* running_ = nullptr;
   Answer answer_;
+  int ticks_ = 0;
 };
 
 struct ChosenFolder {
@@ -105,8 +140,9 @@ class FolderDialogChoice : public FolderDialogTest,
 TEST_P(FolderDialogChoice, ReturnsTheChosenFolderUnchanged) {
   const std::u16string chosen = GetParam().path(folder_);
   const std::u16string path = showAndThen([&](HWND dialog) {
-    select(dialog, chosen);
+    if (!select(dialog, chosen)) return false;
     press(dialog, IDOK);
+    return true;
   });
   EXPECT_EQ(path, chosen);
   EXPECT_TRUE(sawTitle_);
@@ -128,19 +164,25 @@ INSTANTIATE_TEST_SUITE_P(
         ChosenFolder{"drive root", [](const platform::TempFolder&) { return u"C:\\"; }}));
 
 TEST_F(FolderDialogTest, CancelGivesEmptyText) {
-  EXPECT_EQ(showAndThen([](HWND dialog) { press(dialog, IDCANCEL); }), u"");
+  EXPECT_EQ(showAndThen([](HWND dialog) {
+              press(dialog, IDCANCEL);
+              return true;
+            }),
+            u"");
   EXPECT_TRUE(sawTitle_);
 }
 
 TEST_F(FolderDialogTest, AnItemWithoutAFileSystemPathCannotBeConfirmed) {
-  const std::u16string path = showAndThen([](HWND dialog) {
-    PIDLIST_ABSOLUTE computer = nullptr;
-    ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer), S_OK);
-    SendMessageW(dialog, BFFM_SETSELECTIONA, FALSE, reinterpret_cast<LPARAM>(computer));
-    CoTaskMemFree(computer);
+  PIDLIST_ABSOLUTE computer = nullptr;
+  ASSERT_EQ(SHGetSpecialFolderLocation(nullptr, CSIDL_DRIVES, &computer), S_OK);
+  const std::u16string path = showAndThen([&](HWND dialog) {
+    if (!select(dialog, computer)) return false;
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDOK)));
+    press(dialog, IDOK);  // with no effect: the dialog stays up
     press(dialog, IDCANCEL);
+    return true;
   });
+  CoTaskMemFree(computer);
   EXPECT_EQ(path, u"");
 }
 

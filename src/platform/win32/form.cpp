@@ -322,10 +322,10 @@ LRESULT CALLBACK Win32Form::WindowProc(HWND window, UINT message, WPARAM wParam,
   }
   Win32Form* form = FromHandle(window);
   if (!form) return DefDlgProcW(window, message, wParam, lParam);
-  return form->handle(message, wParam, lParam);
+  return form->onMessage(message, wParam, lParam);
 }
 
-LRESULT Win32Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Win32Form::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));

@@ -45,7 +45,7 @@ class Win32Form : public Form {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void createWindow(const FormDesign& design);
   void addMenuCommand(const MenuCommand& menu);
   void addControl(const ControlDesign& design, int id, HFONT formFont, double formPoints);
