@@ -22,6 +22,7 @@ set(platform_core_sources
   src/platform/win32/process.cpp
 )
 set(platform_driving_sources
+  src/platform/win32/child_processes.cpp
   src/platform/win32/fault.cpp
   src/platform/win32/temp_folder.cpp
 )
