@@ -29,6 +29,7 @@ set(platform_core_sources
   src/platform/win32/text_extent.cpp
 )
 set(platform_driving_sources
+  src/platform/win32/child_processes.cpp
   src/platform/win32/fault.cpp
   src/platform/win32/temp_folder.cpp
   src/platform/win32/driving.cpp

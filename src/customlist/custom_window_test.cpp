@@ -314,6 +314,7 @@ class CustomWindowSaveFault : public CustomWindowTest {
 };
 
 TEST_F(CustomWindowSaveFault, WriteFailingPartWay) {
+  if (!platform::CanLimitFileSize()) GTEST_SKIP() << "no cap on file sizes to make writes fail";
   {
     platform::FileSizeLimit limit(1000);  // the list needs about 3000 bytes
     driving::Click(*window_, "Save");
@@ -333,7 +334,7 @@ TEST_F(CustomWindowSaveFault, ListFileIsAFolder) {
 }
 
 TEST_F(CustomWindowSaveFault, FolderIsReadOnly) {
-  if (platform::IsSuperuser()) GTEST_SKIP() << "root writes into read-only folders";
+  if (!platform::ReadOnlyFoldersStopWrites()) GTEST_SKIP() << "read-only folders take writes";
   std::filesystem::permissions(
       folder_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   driving::Click(*window_, "Save");

@@ -42,7 +42,9 @@ class FolderWindowTest : public testing::Test {
     driving::Type(*window_, "DAuthor", author);
   }
 
-  std::u16string toolPath() { return platform::ApplicationFolder() + u"/datutil.exe"; }
+  std::u16string toolPath() {
+    return platform::ApplicationFolder() + platform::PathSeparator() + u"datutil.exe";
+  }
 
   platform::Form* window_ = nullptr;
   Texts folderAnswers_;

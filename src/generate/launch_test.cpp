@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "generate/command_line.h"
+#include "platform/child_processes.h"
 #include "platform/driving.h"
 #include "platform/eight_bit.h"
 #include "platform/temp_folder.h"
@@ -62,8 +62,8 @@ std::optional<std::vector<std::string>> ParseReceived(const std::string& bytes) 
 }
 
 // The tool runs on its own, so its record turns up some time after the launch returned.
-std::optional<std::vector<std::string>> WaitForReceived(const std::string& appFolder) {
-  const fs::path received = fs::path(appFolder) / "received.txt";
+std::optional<std::vector<std::string>> WaitForReceived(const fs::path& appFolder) {
+  const fs::path received = appFolder / "received.txt";
   for (auto deadline = steady_clock::now() + kPatience; steady_clock::now() < deadline;
        std::this_thread::sleep_for(kPollInterval)) {
     if (fs::exists(received)) {
@@ -74,63 +74,33 @@ std::optional<std::vector<std::string>> WaitForReceived(const std::string& appFo
   return std::nullopt;
 }
 
-struct ChildProcesses {
-  int running = 0;
-  int zombies = 0;
-};
-
-ChildProcesses OwnChildren() {
-  const std::string self = fs::read_symlink("/proc/self").string();
-  ChildProcesses children;
-  std::error_code ignored;
-  for (const fs::directory_entry& entry : fs::directory_iterator("/proc", ignored)) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::isdigit(entry.path().filename().string()[0]) || !std::getline(stat, line)) continue;
-    // The command name in parentheses may hold blanks and parentheses of its own.
-    std::istringstream fields(line.substr(line.rfind(')') + 1));
-    char state = '\0';
-    std::string parent;
-    fields >> state >> parent;
-    if (parent != self) continue;
-    ++(state == 'Z' ? children.zombies : children.running);
-  }
-  return children;
-}
-
-// A child left unreaped only shows as a zombie once it has ended, so wait for that first.
-ChildProcesses OwnChildrenOnceEnded() {
-  ChildProcesses children = OwnChildren();
-  for (auto deadline = steady_clock::now() + kPatience;
-       children.running > 0 && steady_clock::now() < deadline; children = OwnChildren()) {
-    std::this_thread::sleep_for(kPollInterval);
-  }
-  return children;
-}
-
 class LaunchToolTest : public testing::Test {
  protected:
   LaunchToolTest() { fs::create_directory(appFolderPath_); }
 
-  void PlaceTool(fs::perms permissions) {
-    const fs::path tool = fs::path(appFolderPath_) / "datutil.exe";
-    fs::copy_file(DATUTIL_STANDIN_PATH, tool);
-    fs::permissions(tool, permissions);
+  void PlaceTool() { fs::copy_file(DATUTIL_STANDIN_PATH, appFolderPath_ / "datutil.exe"); }
+
+  // Neither Linux nor Windows can run it: no execute permission, and no program inside.
+  void PlaceNonProgram() {
+    const fs::path tool = appFolderPath_ / "datutil.exe";
+    std::ofstream(tool) << "not a program";
+    fs::permissions(tool, fs::perms::owner_read | fs::perms::owner_write);
   }
 
-  std::u16string appFolderText() const { return platform::TextFromEightBit(appFolderPath_); }
+  std::u16string appFolderText() const { return appFolderPath_.u16string(); }
 
   platform::TempFolder root_;
   // Blanks and non-ASCII in the folder that holds the tool and that it runs in.
-  const std::string appFolderPath_ = root_.file("Dat Desk ü");
+  const fs::path appFolderPath_ = fs::path(root_.path()) / u"Dat Desk ü";
 };
 
 TEST_F(LaunchToolTest, StartsTheToolInTheAppFolderWithEveryArgumentIntact) {
-  PlaceTool(fs::perms::owner_all);
+  PlaceTool();
   const std::u16string author = uR"(Jane "JJ" Doe\)";
   const std::u16string name = u"Neo Geo\\";
   const std::u16string description = u"Spiele für \"alle\"";
-  const std::u16string sourceFolder = u"/home/jane/My Roms/日本 ü\\";
+  // Letters that Windows' ANSI code page holds too, so the line reaches the tool there as well.
+  const std::u16string sourceFolder = u"/home/jane/My Roms/Spiele ü €\\";
 
   EXPECT_EQ(LaunchAnsweringBoxes(
                 BuildToolCommandLine(appFolderText(), author, name, description, sourceFolder),
@@ -144,31 +114,23 @@ TEST_F(LaunchToolTest, StartsTheToolInTheAppFolderWithEveryArgumentIntact) {
       (std::vector<std::string>{fs::canonical(appFolderPath_).string(), "-A", eightBit(author),
                                 "-R", eightBit(name), "-F", eightBit(description), "-o",
                                 eightBit(name + u".dat"), eightBit(sourceFolder)}));
-  ChildProcesses children = OwnChildrenOnceEnded();
+  const platform::ChildProcesses children = platform::OwnChildrenOnceEnded();
   EXPECT_EQ(children.running, 0);
-  EXPECT_EQ(children.zombies, 0);
+  EXPECT_EQ(children.unreaped, 0);
 }
 
 TEST_F(LaunchToolTest, ToolThatCannotStartGivesZero) {
-  const struct {
-    const char* what;
-    std::optional<fs::perms> toolPermissions;
-  } cases[] = {
-      {"missing", std::nullopt},
-      {"not executable", fs::perms::owner_read | fs::perms::owner_write},
-  };
-  for (const auto& toolCase : cases) {
-    SCOPED_TRACE(toolCase.what);
-    fs::remove(fs::path(appFolderPath_) / "datutil.exe");
-    if (toolCase.toolPermissions) PlaceTool(*toolCase.toolPermissions);
+  for (const bool placed : {false, true}) {
+    SCOPED_TRACE(placed ? "not a program" : "missing");
+    if (placed) PlaceNonProgram();
 
     EXPECT_EQ(LaunchAnsweringBoxes(BuildToolCommandLine(appFolderText(), u"a", u"M", u"d", u"/r"),
                                    appFolderText()),
               0);
 
     ExpectOneResultBox(u"0");
-    EXPECT_FALSE(fs::exists(fs::path(appFolderPath_) / "received.txt"));
-    EXPECT_EQ(OwnChildrenOnceEnded().zombies, 0);
+    EXPECT_FALSE(fs::exists(appFolderPath_ / "received.txt"));
+    EXPECT_EQ(platform::OwnChildrenOnceEnded().unreaped, 0);
   }
 }
 

@@ -24,4 +24,8 @@ bool CanLimitFileSize();
 // The superuser is not stopped by permissions, so tests of them cannot fail for it.
 bool IsSuperuser();
 
+// Whether taking write permission away from a folder stops this process writing into it: not
+// for the superuser, and not on Windows, where a folder's read-only flag only marks it.
+bool ReadOnlyFoldersStopWrites();
+
 }  // namespace platform

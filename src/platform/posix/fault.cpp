@@ -24,4 +24,6 @@ bool CanLimitFileSize() { return true; }
 
 bool IsSuperuser() { return geteuid() == 0; }
 
+bool ReadOnlyFoldersStopWrites() { return !IsSuperuser(); }
+
 }  // namespace platform

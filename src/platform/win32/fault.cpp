@@ -9,8 +9,9 @@ FileSizeLimit::~FileSizeLimit() = default;
 
 bool CanLimitFileSize() { return false; }
 
-// Tests run with the rights of an ordinary user; permissions on folders are not what stops
-// writes on Windows anyway.
+// Tests run with the rights of an ordinary user.
 bool IsSuperuser() { return false; }
+
+bool ReadOnlyFoldersStopWrites() { return false; }
 
 }  // namespace platform
