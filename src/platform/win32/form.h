@@ -47,7 +47,6 @@ class Win32Form : public Form {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void createWindow(const FormDesign& design);
-  void addMenuCommand(const MenuCommand& menu);
   void addControl(const ControlDesign& design, int id, HFONT formFont, double formPoints);
   void fitClientArea(int width, int height);
   void command(int id, int code, HWND control);
