@@ -44,6 +44,8 @@ set(platform_test_sources
   src/platform/win32/folder_dialog_test.cpp
 )
 set(platform_test_libraries)
+# A fresh Wine prefix sets up its fonts and desktop on the first window, which can take long.
+set(test_discovery_timeout 120)
 # Wine shows the build machine's root folder as drive Z:.
 set(host_path_prefix "Z:")
 # The list file as this build writes it: in the ANSI code page of Wine's default locale.
