@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/driving.h"
+#include "platform/eight_bit.h"
 #include "platform/fault.h"
 #include "platform/form.h"
 #include "platform/temp_folder.h"
@@ -283,9 +284,10 @@ TEST_F(CustomWindowTest, SaveWritesEveryEntryQuotedWithCrLf) {
   driving::Click(*window_, "Add");
   driving::Click(*window_, "Add");
   driving::Click(*window_, "Save");
-  EXPECT_EQ(readList(),
-            "\"sf2|Street Fighter II: \xc3\xa9|1991|Capcom|sf2|Custom|Fighter||\"\r\n"
-            "\"|||||Custom|||\"\r\n");
+  // The letter goes out in the platform's eight-bit text: UTF-8 on Linux, the code page on Windows.
+  EXPECT_EQ(readList(), "\"sf2|Street Fighter II: " + platform::EightBitFromText(u"\u00e9") +
+                            "|1991|Capcom|sf2|Custom|Fighter||\"\r\n"
+                            "\"|||||Custom|||\"\r\n");
   EXPECT_TRUE(driving::TakeShownMessageBoxes().empty());
 }
 
