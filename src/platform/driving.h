@@ -13,7 +13,8 @@
 
 namespace platform::driving {
 
-enum class Key { Enter, Tab, Up, Down, Space };
+// Alt is pressed and released on its own, which moves the keyboard into the menu bar.
+enum class Key { Enter, Tab, Up, Down, Space, Alt };
 
 void Click(Form& form, std::string_view control);
 void ClickItem(Form& form, std::string_view listBox, int index);
@@ -30,6 +31,8 @@ std::string FocusedControl(Form& form);
 std::vector<std::u16string> Items(Form& form, std::string_view listBox);
 bool IsEnabled(Form& form, std::string_view control);
 bool IsDefaultButton(Form& form, std::string_view control);
+// The name assistive tools read for the control.
+std::u16string AccessibleName(Form& form, std::string_view control);
 
 struct PixelRect {
   int left = 0;

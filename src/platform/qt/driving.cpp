@@ -1,5 +1,6 @@
 #include "platform/driving.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -137,11 +138,9 @@ void Type(Form& form, std::string_view control, std::u16string_view text) {
 }
 
 void PressKey(Form& form, Key key) {
-  static const std::map<Key, Qt::Key> kKeys = {{Key::Enter, Qt::Key_Return},
-                                               {Key::Tab, Qt::Key_Tab},
-                                               {Key::Up, Qt::Key_Up},
-                                               {Key::Down, Qt::Key_Down},
-                                               {Key::Space, Qt::Key_Space}};
+  static const std::map<Key, Qt::Key> kKeys = {
+      {Key::Enter, Qt::Key_Return}, {Key::Tab, Qt::Key_Tab},     {Key::Up, Qt::Key_Up},
+      {Key::Down, Qt::Key_Down},    {Key::Space, Qt::Key_Space}, {Key::Alt, Qt::Key_Alt}};
   Activate(form);
   AnswerMessageBoxes([&] { QTest::keyClick(&FocusTarget(form), kKeys.at(key)); });
 }
@@ -189,6 +188,13 @@ bool IsEnabled(Form& form, std::string_view control) { return WidgetOf(form, con
 bool IsDefaultButton(Form& form, std::string_view control) {
   auto* button = qobject_cast<QPushButton*>(&WidgetOf(form, control));
   return button && button->isDefault();
+}
+
+std::u16string AccessibleName(Form& form, std::string_view control) {
+  QAccessibleInterface* accessible =
+      QAccessible::queryAccessibleInterface(&WidgetOf(form, control));
+  if (!accessible) throw std::runtime_error("no accessible interface for " + std::string(control));
+  return FromQString(accessible->text(QAccessible::Name));
 }
 
 WindowTraits Traits(Form& form) {
