@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/qt/command_button.h"
@@ -226,6 +227,15 @@ WindowTraits Traits(Form& form) {
 PixelRect ControlRect(Form& form, std::string_view control) {
   const QRect place = WidgetOf(form, control).geometry();
   return {place.x(), place.y(), place.width(), place.height()};
+}
+
+PixelRect DeviceRect(Form& form, std::string_view control) {
+  QWidget& widget = WidgetOf(form, control);
+  const double scale = widget.devicePixelRatioF();
+  const QPoint topLeft = widget.mapTo(AsQt(form).client(), QPoint(0, 0));
+  const auto device = [scale](int pixels) { return static_cast<int>(std::lround(pixels * scale)); };
+  return {device(topLeft.x()), device(topLeft.y()), device(widget.width()),
+          device(widget.height())};
 }
 
 bool IsTextClipped(Form& form, std::string_view control) {
