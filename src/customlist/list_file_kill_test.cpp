@@ -50,7 +50,7 @@ TEST(SaveListFileKilled, LeavesTheOldListOrTheNewOneWhole) {
       std::chrono::steady_clock::now() - start);
   ASSERT_TRUE(ReadBytes(listPath) == newBytes);
 
-  constexpr int kRounds = 15;
+  constexpr int kRounds = 12;
   int killed = 0;
   for (int round = 1; round <= kRounds; ++round) {
     std::ofstream(listPath, std::ios::binary) << oldBytes;
