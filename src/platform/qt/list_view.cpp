@@ -12,9 +12,13 @@ int EntryListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : count();
 }
 
+// Far more than a row of the list box can show. The view lays out the whole text of a row to
+// measure and paint it, which for a line of millions of characters stalls the window.
+constexpr qsizetype kShownCharacters = 4096;
+
 QVariant EntryListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count()) return {};
-  return entry(index.row());
+  return entry(index.row()).left(kShownCharacters);
 }
 
 void EntryListModel::append(std::vector<QString> entries) {
