@@ -44,28 +44,26 @@ void TimeOperation(benchmark::State& state, const char* figure, const Operation&
 void ClickAdd(platform::Form& form) { driving::Click(form, "Add"); }
 
 void BM_Add(benchmark::State& state) {
-  TimeOperation(state, "add",
-                {{}, ClickAdd, [](platform::Form& form, int last) {
-                   driving::ClickItem(form, "UserDat", last);
-                   driving::Click(form, "Delete");
-                 }});
+  TimeOperation(state, "add", {{}, ClickAdd, [](platform::Form& form, int last) {
+                                 driving::ClickItem(form, "UserDat", last);
+                                 driving::Click(form, "Delete");
+                               }});
 }
 
 void BM_Update(benchmark::State& state) {
-  TimeOperation(state, "update",
-                {[](platform::Form& form, int middle) {
-                   driving::DoubleClickItem(form, "UserDat", middle);
-                 },
-                 ClickAdd, {}});
+  TimeOperation(
+      state, "update",
+      {[](platform::Form& form, int middle) { driving::DoubleClickItem(form, "UserDat", middle); },
+       ClickAdd,
+       {}});
 }
 
 void BM_Delete(benchmark::State& state) {
-  TimeOperation(state, "delete",
-                {[](platform::Form& form, int middle) {
-                   driving::ClickItem(form, "UserDat", middle);
-                 },
-                 [](platform::Form& form) { driving::Click(form, "Delete"); },
-                 [](platform::Form& form, int) { ClickAdd(form); }});
+  TimeOperation(
+      state, "delete",
+      {[](platform::Form& form, int middle) { driving::ClickItem(form, "UserDat", middle); },
+       [](platform::Form& form) { driving::Click(form, "Delete"); },
+       [](platform::Form& form, int) { ClickAdd(form); }});
 }
 
 void EditSizes(benchmark::internal::Benchmark* benchmark) {

@@ -1,10 +1,11 @@
 #include "first_paint.h"
 
+#include <unistd.h>
+
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
-#include <unistd.h>
 
 namespace bench {
 namespace {

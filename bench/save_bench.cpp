@@ -36,8 +36,12 @@ void BM_SaveEditor(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveEditor)
-    ->Arg(1000)->Arg(100000)->Arg(1000000)
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void WriteAndFlush(const char* path, const std::string& bytes) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -62,7 +66,11 @@ void BM_SaveFloor(benchmark::State& state) {
   unlink("floor.lst");
 }
 BENCHMARK(BM_SaveFloor)
-    ->Arg(1000)->Arg(100000)->Arg(1000000)
-    ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

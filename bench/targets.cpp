@@ -20,15 +20,17 @@ int misses = 0;
 
 const char* SizeName(size_t entries) {
   switch (entries) {
-    case 1000: return "1k";
-    case 100000: return "100k";
-    default: return "1M";
+    case 1000:
+      return "1k";
+    case 100000:
+      return "100k";
+    default:
+      return "1M";
   }
 }
 
 // A target of 0 shows the ratio for comparison only: the target holds at another size.
-void PrintTarget(const std::string& what, const std::string& figures, double ratio,
-                 double target) {
+void PrintTarget(const std::string& what, const std::string& figures, double ratio, double target) {
   std::printf("%-28s %-46s %6.2fx", what.c_str(), figures.c_str(), ratio);
   if (target == 0) {
     std::printf("\n");
@@ -47,8 +49,7 @@ std::string Milliseconds(double seconds) {
 
 double Ratio(double figure, double floor) { return floor > 0 ? figure / floor : 0; }
 
-void PrintAgainstFloor(const char* what, const std::string& figure, size_t entries,
-                       double target) {
+void PrintAgainstFloor(const char* what, const std::string& figure, size_t entries, double target) {
   const double taken = bench::Median(figure, entries);
   const double floor = bench::Median(figure + " floor", entries);
   PrintTarget(std::string(what) + " " + SizeName(entries),
@@ -86,9 +87,9 @@ void PrintTargets() {
   for (size_t entries : kSizes) PrintPeakMemory(entries, entries == kLarge ? 2 : 0);
   const double start = bench::Median("start", 0);
   const double bare = bench::Median("start bare", 0);
-  PrintTarget("Start-up to the chooser", Milliseconds(start) + " vs bare window " +
-                                             Milliseconds(bare),
-              Ratio(start, bare), 1.2);
+  PrintTarget("Start-up to the chooser",
+              Milliseconds(start) + " vs bare window " + Milliseconds(bare), Ratio(start, bare),
+              1.2);
   std::printf("%s\n", misses == 0 ? "All targets met." : "Some targets missed.");
 }
 
