@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -96,8 +97,7 @@ int TakePermissionsOf(const fs::path& target, int fd) {
 
 // The mode is set before the flush so that the flush covers it too. The descriptor is closed
 // whatever fails; the first failure is returned.
-int FillAndClose(int fd, const fs::path& target, std::string_view bytes) {
-  int error = WriteAll(fd, bytes);
+int FinishAndClose(int fd, const fs::path& target, int error) {
   if (error == 0) error = TakePermissionsOf(target, fd);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
@@ -134,19 +134,44 @@ ReadResult ReadWholeFile(const std::string& path) {
   return result;
 }
 
-std::string ReplaceFileContent(const std::string& path, const std::string& bytes) {
+FileReplacement::FileReplacement(const std::string& path) {
   fs::path target;
-  if (const int error = FindFinalTarget(path, target)) return ErrorText(error);
+  error_ = FindFinalTarget(path, target);
+  if (error_ != 0) return;
+  targetPath_ = target.string();
   TempFile temp;
-  if (const int error = CreateTempBeside(target, temp)) return ErrorText(error);
-  int error = FillAndClose(temp.fd, target, bytes);
-  if (error == 0 && rename(temp.path.c_str(), target.c_str()) != 0) error = errno;
+  error_ = CreateTempBeside(target, temp);
+  tempPath_ = std::move(temp.path);
+  fd_ = temp.fd;
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ < 0) return;
+  close(fd_);
+  unlink(tempPath_.c_str());
+}
+
+void FileReplacement::write(std::string_view bytes) {
+  if (error_ == 0) error_ = WriteAll(fd_, bytes);
+}
+
+std::string FileReplacement::commit() {
+  if (fd_ < 0) return ErrorText(error_);
+  const fs::path target = targetPath_;
+  int error = FinishAndClose(std::exchange(fd_, -1), target, error_);
+  if (error == 0 && rename(tempPath_.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
-    unlink(temp.path.c_str());
+    unlink(tempPath_.c_str());
     return ErrorText(error);
   }
   SyncFolder(target.parent_path());
   return {};
+}
+
+std::string ReplaceFileContent(const std::string& path, const std::string& bytes) {
+  FileReplacement replacement(path);
+  replacement.write(bytes);
+  return replacement.commit();
 }
 
 }  // namespace platform
