@@ -167,34 +167,39 @@ std::u16string EightBitDecoder::decode(std::string_view piece) {
   return text;
 }
 
+// Sized for the longest form first, so that the bytes go straight into place.
 void AppendEightBit(std::u16string_view text, std::string& bytes) {
+  const size_t start = bytes.size();
+  bytes.resize(start + Utf8Length(text));
+  char* out = bytes.data() + start;
+  const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
   for (size_t i = 0; i < text.size(); ++i) {
     const char32_t unit = text[i];
     if (unit < 0x80) {
-      bytes.push_back(static_cast<char>(unit));
+      put(unit);
     } else if (unit < 0x800) {
-      bytes.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-      bytes.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+      put(0xC0 | (unit >> 6));
+      put(0x80 | (unit & 0x3F));
     } else if (unit < 0xD800 || unit > 0xDFFF) {
-      bytes.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-      bytes.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-      bytes.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+      put(0xE0 | (unit >> 12));
+      put(0x80 | ((unit >> 6) & 0x3F));
+      put(0x80 | (unit & 0x3F));
     } else if (unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
                text[i + 1] <= 0xDFFF) {
       const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00);
-      bytes.push_back(static_cast<char>(0xF0 | (code >> 18)));
-      bytes.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      bytes.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      bytes.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+      put(0xF0 | (code >> 18));
+      put(0x80 | ((code >> 12) & 0x3F));
+      put(0x80 | ((code >> 6) & 0x3F));
+      put(0x80 | (code & 0x3F));
     } else {
-      bytes.push_back('?');  // an unpaired surrogate has no UTF-8 form
+      put('?');  // an unpaired surrogate has no UTF-8 form
     }
   }
+  bytes.resize(static_cast<size_t>(out - bytes.data()));
 }
 
 std::string EightBitFromText(std::u16string_view text) {
   std::string bytes;
-  bytes.reserve(Utf8Length(text));
   AppendEightBit(text, bytes);
   return bytes;
 }

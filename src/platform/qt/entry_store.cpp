@@ -24,6 +24,16 @@ std::u16string_view EntryStore::operator[](size_t index) const {
   return std::u16string_view(found.texts).substr(start, found.ends[place] - start);
 }
 
+void EntryStore::forEach(const std::function<void(std::u16string_view)>& visit) const {
+  for (const Block& block : blocks_) {
+    size_t start = 0;
+    for (size_t end : block.ends) {
+      visit(std::u16string_view(block.texts).substr(start, end - start));
+      start = end;
+    }
+  }
+}
+
 void EntryStore::append(std::u16string_view entry) {
   if (blocks_.empty() || blocks_.back().ends.size() == kBlockEntries) {
     // A full block grows no more: give back what its string holds in reserve.

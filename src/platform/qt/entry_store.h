@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,8 @@ class EntryStore {
   size_t size() const { return size_; }
   // Valid until the store changes.
   std::u16string_view operator[](size_t index) const;
+  // Every entry, first to last, without searching for each.
+  void forEach(const std::function<void(std::u16string_view)>& visit) const;
   void append(std::u16string_view entry);
   void erase(size_t index);
 

@@ -14,9 +14,13 @@ std::u16string EntryNumber(size_t number) {
   return std::u16string(number % 5, u'x') + u'|' + std::u16string(1, char16_t(u'A' + number % 26));
 }
 
+// Read both ways, by index and in one pass, which must agree.
 std::vector<std::u16string> Contents(const EntryStore& store) {
   std::vector<std::u16string> contents;
   for (size_t i = 0; i < store.size(); ++i) contents.emplace_back(store[i]);
+  std::vector<std::u16string> visited;
+  store.forEach([&visited](std::u16string_view entry) { visited.emplace_back(entry); });
+  EXPECT_EQ(visited, contents);
   return contents;
 }
 

@@ -49,7 +49,7 @@ std::u16string EntryListView::item(int index) const {
 }
 
 void EntryListView::forEachItem(const std::function<void(std::u16string_view)>& visit) const {
-  for (int row = 0; row < count(); ++row) visit(model_.entry(row));
+  model_.entries().forEach(visit);
 }
 
 void EntryListView::addItem(std::u16string text) {

@@ -18,6 +18,7 @@ class EntryListModel : public QAbstractListModel {
 
   int count() const { return static_cast<int>(entries_.size()); }
   std::u16string_view entry(int row) const { return entries_[static_cast<size_t>(row)]; }
+  const EntryStore& entries() const { return entries_; }
   void append(const std::vector<std::u16string>& entries);
   void remove(int row);
 
