@@ -96,11 +96,35 @@ void AppendFromUtf8(std::string_view bytes, std::u16string& text) {
   }
 }
 
-// UTF-8 needs this many bytes for text.
-size_t Utf8Length(std::u16string_view text) {
-  size_t length = 0;
-  for (char16_t unit : text) length += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-  return length;  // a surrogate pair's four bytes, or two stand-ins, never more than counted
+// At least as many bytes as the UTF-8 form of text takes: a pair of surrogates, four bytes,
+// counts as six. Counted without branches, so the compiler vectorizes it.
+size_t Utf8Bound(std::u16string_view text) {
+  size_t bound = text.size();
+  for (char16_t unit : text) bound += (unit >= 0x80) + (unit >= 0x800);
+  return bound;
+}
+
+// Copies the ASCII units at the start of text as bytes, eight at a time while it can, and
+// returns how many it copied. Eight units are two 64-bit words whose four lanes each are
+// packed into four bytes.
+size_t NarrowAscii(std::u16string_view text, char* out) {
+  constexpr uint64_t kNonAscii = 0xFF80FF80FF80FF80;
+  const auto pack = [](uint64_t lanes) {
+    lanes = (lanes | (lanes >> 8)) & 0x0000FFFF0000FFFF;
+    return (lanes | (lanes >> 16)) & 0xFFFFFFFF;
+  };
+  size_t done = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (uint64_t low = 0, high = 0; done + 8 <= text.size(); done += 8) {
+      std::memcpy(&low, text.data() + done, 8);
+      std::memcpy(&high, text.data() + done + 4, 8);
+      if ((low | high) & kNonAscii) break;
+      const uint64_t packed = pack(low) | (pack(high) << 32);
+      std::memcpy(out + done, &packed, 8);
+    }
+  }
+  for (; done < text.size() && text[done] < 0x80; ++done) out[done] = static_cast<char>(text[done]);
+  return done;
 }
 
 constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
@@ -167,26 +191,28 @@ std::u16string EightBitDecoder::decode(std::string_view piece) {
   return text;
 }
 
-// Sized for the longest form first, so that the bytes go straight into place.
+// Sized for the bound first, so that the bytes go straight into place.
 void AppendEightBit(std::u16string_view text, std::string& bytes) {
   const size_t start = bytes.size();
-  bytes.resize(start + Utf8Length(text));
+  bytes.resize(start + Utf8Bound(text));
   char* out = bytes.data() + start;
   const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char32_t unit = text[i];
-    if (unit < 0x80) {
-      put(unit);
-    } else if (unit < 0x800) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t ascii = NarrowAscii(text.substr(i), out);
+    out += ascii;
+    i += ascii;
+    if (i == text.size()) break;
+    const char32_t unit = text[i++];
+    if (unit < 0x800) {
       put(0xC0 | (unit >> 6));
       put(0x80 | (unit & 0x3F));
     } else if (unit < 0xD800 || unit > 0xDFFF) {
       put(0xE0 | (unit >> 12));
       put(0x80 | ((unit >> 6) & 0x3F));
       put(0x80 | (unit & 0x3F));
-    } else if (unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-               text[i + 1] <= 0xDFFF) {
-      const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (text[++i] - 0xDC00);
+    } else if (unit < 0xDC00 && i < text.size() && text[i] >= 0xDC00 && text[i] <= 0xDFFF) {
+      const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (text[i++] - 0xDC00);
       put(0xF0 | (code >> 18));
       put(0x80 | ((code >> 12) & 0x3F));
       put(0x80 | ((code >> 6) & 0x3F));
