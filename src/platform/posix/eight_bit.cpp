@@ -96,14 +96,6 @@ void AppendFromUtf8(std::string_view bytes, std::u16string& text) {
   }
 }
 
-// At least as many bytes as the UTF-8 form of text takes: a pair of surrogates, four bytes,
-// counts as six. Counted without branches, so the compiler vectorizes it.
-size_t Utf8Bound(std::u16string_view text) {
-  size_t bound = text.size();
-  for (char16_t unit : text) bound += (unit >= 0x80) + (unit >= 0x800);
-  return bound;
-}
-
 // Copies the ASCII units at the start of text as bytes, eight at a time while it can, and
 // returns how many it copied. Eight units are two 64-bit words whose four lanes each are
 // packed into four bytes.
@@ -191,10 +183,11 @@ std::u16string EightBitDecoder::decode(std::string_view piece) {
   return text;
 }
 
-// Sized for the bound first, so that the bytes go straight into place.
+// Sized for the longest form first, three bytes a unit, so that the bytes go straight into
+// place; cheaper than counting them.
 void AppendEightBit(std::u16string_view text, std::string& bytes) {
   const size_t start = bytes.size();
-  bytes.resize(start + Utf8Bound(text));
+  bytes.resize(start + text.size() * 3);
   char* out = bytes.data() + start;
   const auto put = [&out](char32_t byte) { *out++ = static_cast<char>(byte); };
   size_t i = 0;
