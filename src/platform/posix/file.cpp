@@ -67,11 +67,17 @@ struct TempFile {
 // Beside the target, so that the rename stays within one file system.
 int CreateTempBeside(const fs::path& target, TempFile& temp) {
   static std::atomic<unsigned> counter{0};
-  const std::string prefix = (target.parent_path() / ("." + target.filename().string() + "." +
-                                                      std::to_string(getpid()) + "."))
-                                 .string();
+  // Built by appending: GCC 12 at -O3 warns wrongly about a text + a temporary string.
+  std::string name = ".";
+  name += target.filename().string();
+  name += '.';
+  name += std::to_string(getpid());
+  name += '.';
+  const std::string prefix = (target.parent_path() / name).string();
   while (true) {
-    temp.path = prefix + std::to_string(counter++) + ".tmp";
+    temp.path = prefix;
+    temp.path += std::to_string(counter++);
+    temp.path += ".tmp";
     temp.fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (temp.fd >= 0) return 0;
     if (errno != EEXIST) return errno;
