@@ -1,6 +1,9 @@
 #include "platform/eight_bit.h"
 
 #include <iconv.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -106,6 +109,17 @@ size_t NarrowAscii(std::u16string_view text, char* out) {
     return (lanes | (lanes >> 16)) & 0xFFFFFFFF;
   };
   size_t done = 0;
+#ifdef __SSE2__
+  // Sixteen at a time where the processor packs them in one step.
+  const __m128i nonAscii = _mm_set1_epi16(static_cast<int16_t>(0xFF80));
+  for (; done + 16 <= text.size(); done += 16) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + done));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + done + 8));
+    const __m128i outside = _mm_and_si128(_mm_or_si128(low, high), nonAscii);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(outside, _mm_setzero_si128())) != 0xFFFF) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_packus_epi16(low, high));
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (uint64_t low = 0, high = 0; done + 8 <= text.size(); done += 8) {
       std::memcpy(&low, text.data() + done, 8);
