@@ -31,6 +31,11 @@ void BM_SaveEditor(benchmark::State& state) {
     platform::driving::Click(editor.form(), "Save");
     bench::Settle();
     const double seconds = SecondsSince(start);
+    // A failed save says so in a message box, which the click answers; it must not count.
+    if (!platform::driving::TakeShownMessageBoxes().empty()) {
+      state.SkipWithError("the save failed");
+      break;
+    }
     state.SetIterationTime(seconds);
     bench::Record("save", entries, seconds);
   }
