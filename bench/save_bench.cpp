@@ -45,7 +45,7 @@ BENCHMARK(BM_SaveEditor)
     ->Arg(100000)
     ->Arg(1000000)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond);
 
 void WriteAndFlush(const char* path, const std::string& bytes) {
@@ -75,7 +75,7 @@ BENCHMARK(BM_SaveFloor)
     ->Arg(100000)
     ->Arg(1000000)
     ->UseManualTime()
-    ->Iterations(5)
+    ->Iterations(9)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -80,7 +80,11 @@ void PrintTargets() {
   for (size_t entries : kSizes) {
     PrintAgainstFloor("Open editor", "open", entries, entries == kLarge ? 2 : 0);
   }
-  for (size_t entries : kSizes) PrintAgainstFloor("Save", "save", entries, 2);
+  // Below 1M both sides are mostly waiting for the disk, the save twice (the file, then the
+  // folder that names it), the floor once; the target is held at 1M, where the work shows.
+  for (size_t entries : kSizes) {
+    PrintAgainstFloor("Save", "save", entries, entries == kLarge ? 2 : 0);
+  }
   PrintGrowth("Add", "add");
   PrintGrowth("Update", "update");
   PrintGrowth("Delete", "delete");
