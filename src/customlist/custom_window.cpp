@@ -45,6 +45,10 @@ platform::FormDesign CustomDesign() {
       {"Emulator(8)", ControlKind::Label, u"Custom List So Far", {120, 2880, 1332, 192}, 20},
       {"UserDat", ControlKind::ListBox, u"", {120, 3120, 4932, 816}, 11},
   };
+  // Each label stands just above its box.
+  design.labels = {{"Emulator(0)", "Emu"},   {"Emulator(1)", "Desc"}, {"Emulator(2)", "Rom"},
+                   {"Emulator(3)", "Clone"}, {"Emulator(4)", "Year"}, {"Emulator(5)", "Ver"},
+                   {"Emulator(6)", "Manu"},  {"Emulator(7)", "Cat"},  {"Emulator(8)", "UserDat"}};
   return design;
 }
 
