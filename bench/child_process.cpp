@@ -10,8 +10,6 @@
 #include <stdexcept>
 #include <system_error>
 
-extern char** environ;
-
 namespace bench {
 namespace {
 
@@ -30,6 +28,7 @@ std::string ReadAll(int fd) {
 
 ChildRun RunChild(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   int pipeEnds[2];

@@ -131,6 +131,7 @@ int EntryListView::rowAt(int y) const { return firstShownRow() + y / rowHeight()
 // Where the list view would lay out every row, this only takes in the new row count.
 void EntryListView::doItemsLayout() {
   rowHeight_ = 0;
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call): past the list view's own, on purpose
   QAbstractItemView::doItemsLayout();
 }
 
@@ -146,6 +147,7 @@ void EntryListView::updateGeometries() {
   bar->setPageStep(rowsShown());
   bar->setSingleStep(1);
   horizontalScrollBar()->setRange(0, 0);
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call): past the list view's own, on purpose
   QAbstractItemView::updateGeometries();
 }
 
@@ -276,6 +278,7 @@ void EntryListView::announce(QAccessible::Event event, const QModelIndex& index)
 
 void EntryListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   if (hasFocus()) announce(QAccessible::Focus, current);
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call): past the list view's own, on purpose
   QAbstractItemView::currentChanged(current, previous);
 }
 
@@ -283,6 +286,7 @@ void EntryListView::selectionChanged(const QItemSelection& selected,
                                      const QItemSelection& deselected) {
   announce(QAccessible::SelectionAdd, selected.indexes().value(0));
   announce(QAccessible::SelectionRemove, deselected.indexes().value(0));
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call): past the list view's own, on purpose
   QAbstractItemView::selectionChanged(selected, deselected);
 }
 
