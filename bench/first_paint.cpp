@@ -12,23 +12,23 @@ namespace {
 
 class PaintWatcher : public QObject {
  public:
-  explicit PaintWatcher(std::function<void()> report) : report_(std::move(report)) {}
+  explicit PaintWatcher(std::function<void()> report) : report_(std::move(report)) {
+    afterPaint_.setSingleShot(true);
+    connect(&afterPaint_, &QTimer::timeout, this, [this] {
+      report_();
+      std::fflush(stdout);
+      _exit(0);
+    });
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && !painted_) {
-      painted_ = true;
-      QTimer::singleShot(0, this, [this] {
-        report_();
-        std::fflush(stdout);
-        _exit(0);
-      });
-    }
+    if (event->type() == QEvent::Paint && !afterPaint_.isActive()) afterPaint_.start(0);
     return QObject::eventFilter(watched, event);
   }
 
  private:
   std::function<void()> report_;
-  bool painted_ = false;
+  QTimer afterPaint_;  // runs once the paint pass that set it off is over
 };
 
 }  // namespace
