@@ -1,5 +1,6 @@
 #include "platform/qt/list_view.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -254,6 +255,8 @@ void EntryListView::paintEvent(QPaintEvent*) {
   const QStyle::State viewState = option.state;
   const QModelIndex current = currentIndex();
   const bool focused = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+  const QModelIndex hovered =
+      viewport()->underMouse() ? indexAt(viewport()->mapFromGlobal(QCursor::pos())) : QModelIndex();
   QPainter painter(viewport());
   const int end = std::min(count(), firstShownRow() + rowsShown() + 1);
   for (int row = firstShownRow(); row < end; ++row) {
@@ -262,6 +265,7 @@ void EntryListView::paintEvent(QPaintEvent*) {
     option.state = viewState;
     if (selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
     if (focused && index == current) option.state |= QStyle::State_HasFocus;
+    option.state.setFlag(QStyle::State_MouseOver, index == hovered);
     if (viewState & QStyle::State_Enabled) option.palette.setCurrentColorGroup(QPalette::Normal);
     itemDelegateForIndex(index)->paint(&painter, option, index);
   }
