@@ -50,4 +50,3 @@ set(test_discovery_timeout 120)
 set(host_path_prefix "Z:")
 # The list file as this build writes it: in the ANSI code page of Wine's default locale.
 set(list_file_fixture custom_windows1252.lst)
-set(platform_has_windows ON)

@@ -45,6 +45,10 @@ platform::FormDesign CustomDesign() {
       {"Emulator(8)", ControlKind::Label, u"Custom List So Far", {120, 2880, 1332, 192}, 20},
       {"UserDat", ControlKind::ListBox, u"", {120, 3120, 4932, 816}, 11},
   };
+  // Each label stands just above its box.
+  design.labels = {{"Emulator(0)", "Emu"},   {"Emulator(1)", "Desc"}, {"Emulator(2)", "Rom"},
+                   {"Emulator(3)", "Clone"}, {"Emulator(4)", "Year"}, {"Emulator(5)", "Ver"},
+                   {"Emulator(6)", "Manu"},  {"Emulator(7)", "Cat"},  {"Emulator(8)", "UserDat"}};
   return design;
 }
 
@@ -62,12 +66,12 @@ class CustomWindow : public platform::FormCode {
   }
 
   void load() {
-    LoadResult loaded = LoadListFile();
-    if (!loaded.error.empty()) {
-      platform::ShowMessageBox(u"Could not read custom.lst: " + Reason(loaded.error),
+    const std::string error = LoadListFileInBatches(
+        [this](std::vector<std::u16string> entries) { list_.addItems(std::move(entries)); });
+    if (!error.empty()) {
+      platform::ShowMessageBox(u"Could not read custom.lst: " + Reason(error),
                                platform::MessageButtons::Ok);
     }
-    list_.addItems(std::move(loaded.entries));
   }
 
  private:
@@ -120,10 +124,8 @@ class CustomWindow : public platform::FormCode {
   }
 
   void save() {
-    std::vector<std::u16string> entries;
-    entries.reserve(static_cast<size_t>(list_.count()));
-    for (int i = 0; i < list_.count(); ++i) entries.push_back(list_.item(i));
-    const std::string error = SaveListFile(entries);
+    const std::string error =
+        SaveListFileFrom([this](const auto& visit) { list_.forEachItem(visit); });
     if (!error.empty()) {
       platform::ShowMessageBox(u"Could not save custom.lst: " + Reason(error),
                                platform::MessageButtons::Ok);

@@ -1,6 +1,8 @@
 #include "customlist/list_file.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "platform/eight_bit.h"
@@ -11,59 +13,112 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Enough entries to make handing them on cheap, few enough to take little memory.
+constexpr size_t kBatchEntries = 4096;
+
+// Saving writes the file in pieces of about this size, so the encoded list is never held whole.
+constexpr size_t kPieceBytes = 1 << 20;
+
 bool IsRemovedFromLine(char16_t unit) {
   return unit == u'\n' || unit == u'\r' || unit == u'\t' || unit == u'"';
+}
+
+// The entry in double quotes, then CR LF.
+void AppendListLine(const platform::EightBitEncoder& encoder, std::u16string_view entry,
+                    std::string& bytes) {
+  bytes += '"';
+  encoder.append(entry, bytes);
+  bytes += "\"\r\n";
+}
+
+// The list is written in one 8-bit form, settled from all of its entries.
+platform::EightBitEncoder EncoderFor(const EntryWalk& forEachEntry) {
+  platform::EightBitEncoder encoder;
+  forEachEntry([&encoder](std::u16string_view entry) { encoder.take(entry); });
+  return encoder;
+}
+
+EntryWalk WalkOf(const std::vector<std::u16string>& entries) {
+  return [&entries](const auto& visit) {
+    for (const std::u16string& entry : entries) visit(entry);
+  };
 }
 
 }  // namespace
 
 std::u16string CleanListLine(std::u16string_view line) {
-  std::u16string clean;
-  clean.reserve(line.size());
-  for (char16_t unit : line) {
-    if (!IsRemovedFromLine(unit)) clean.push_back(unit);
-  }
+  std::u16string clean(line);
+  std::erase_if(clean, IsRemovedFromLine);
   return clean;
 }
 
-std::vector<std::u16string> DecodeListFile(std::string_view bytes) {
+// Lines are cut in the bytes: a CR byte is a CR in every 8-bit encoding read here, never
+// part of another character.
+void DecodeListFile(std::string_view bytes, const EntryBatchSink& takeEntries) {
   if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-  const std::u16string text = platform::TextFromEightBit(bytes);
-  const std::u16string_view rest = text;
-  std::vector<std::u16string> entries;
+  platform::EightBitDecoder decoder(bytes);
+  std::vector<std::u16string> batch;
   size_t lineStart = 0;
-  while (lineStart < rest.size()) {
-    const size_t lineEnd = std::min(rest.find(u'\r', lineStart), rest.size());
-    entries.push_back(CleanListLine(rest.substr(lineStart, lineEnd - lineStart)));
+  while (lineStart < bytes.size()) {
+    const void* cr = std::memchr(bytes.data() + lineStart, '\r', bytes.size() - lineStart);
+    const size_t lineEnd = cr ? static_cast<const char*>(cr) - bytes.data() : bytes.size();
+    std::u16string entry = decoder.decode(bytes.substr(lineStart, lineEnd - lineStart));
+    std::erase_if(entry, IsRemovedFromLine);  // CleanListLine, without a second string
+    batch.push_back(std::move(entry));
+    if (batch.size() == kBatchEntries) takeEntries(std::exchange(batch, {}));
     lineStart = lineEnd + 1;
-    if (lineStart < rest.size() && rest[lineStart] == u'\n') ++lineStart;
+    if (lineStart < bytes.size() && bytes[lineStart] == '\n') ++lineStart;
   }
+  if (!batch.empty()) takeEntries(std::move(batch));
+}
+
+std::vector<std::u16string> DecodeListFile(std::string_view bytes) {
+  std::vector<std::u16string> entries;
+  DecodeListFile(bytes, [&entries](std::vector<std::u16string> batch) {
+    std::move(batch.begin(), batch.end(), std::back_inserter(entries));
+  });
   return entries;
 }
 
 std::string EncodeListFile(const std::vector<std::u16string>& entries) {
-  constexpr std::u16string_view kLineEnd = u"\"\r\n";
-  size_t length = 0;
-  for (const std::u16string& entry : entries) length += 1 + entry.size() + kLineEnd.size();
-  // Converted in one go: a conversion per entry would dominate on long lists.
-  std::u16string text;
-  text.reserve(length);
-  for (const std::u16string& entry : entries) {
-    text += u'"';
-    text += entry;
-    text += kLineEnd;
-  }
-  return platform::EightBitFromText(text);
+  const platform::EightBitEncoder encoder = EncoderFor(WalkOf(entries));
+  std::string bytes;
+  for (const std::u16string& entry : entries) AppendListLine(encoder, entry, bytes);
+  return bytes;
+}
+
+std::string LoadListFileInBatches(const EntryBatchSink& takeEntries) {
+  const platform::ReadResult read = platform::ReadWholeFile(kListFileName);
+  if (!read.error.empty()) return read.error;
+  DecodeListFile(read.bytes, takeEntries);
+  return {};
 }
 
 LoadResult LoadListFile() {
-  platform::ReadResult read = platform::ReadWholeFile(kListFileName);
-  if (!read.error.empty()) return {{}, std::move(read.error)};
-  return {DecodeListFile(read.bytes), {}};
+  LoadResult result;
+  result.error = LoadListFileInBatches([&result](std::vector<std::u16string> batch) {
+    std::move(batch.begin(), batch.end(), std::back_inserter(result.entries));
+  });
+  return result;
+}
+
+std::string SaveListFileFrom(const EntryWalk& forEachEntry) {
+  const platform::EightBitEncoder encoder = EncoderFor(forEachEntry);
+  platform::FileReplacement file(kListFileName);
+  std::string piece;
+  forEachEntry([&](std::u16string_view entry) {
+    AppendListLine(encoder, entry, piece);
+    if (piece.size() >= kPieceBytes) {
+      file.write(piece);
+      piece.clear();
+    }
+  });
+  file.write(piece);
+  return file.commit();
 }
 
 std::string SaveListFile(const std::vector<std::u16string>& entries) {
-  return platform::ReplaceFileContent(kListFileName, EncodeListFile(entries));
+  return SaveListFileFrom(WalkOf(entries));
 }
 
 }  // namespace customlist

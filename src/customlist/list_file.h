@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +13,18 @@ inline constexpr char kListFileName[] = "custom.lst";
 // Removes every LF, CR, TAB and double quote.
 std::u16string CleanListLine(std::u16string_view line);
 
+// Takes the entries in order, a batch at a time: a long list is never held whole twice over.
+using EntryBatchSink = std::function<void(std::vector<std::u16string> entries)>;
+
 // One entry per line, cleaned. A line ends at CR or CR LF; a lone LF does not end it.
+void DecodeListFile(std::string_view bytes, const EntryBatchSink& takeEntries);
 std::vector<std::u16string> DecodeListFile(std::string_view bytes);
 
 // Each entry in double quotes, followed by CR LF.
 std::string EncodeListFile(const std::vector<std::u16string>& entries);
+
+// Returns why the file could not be read, or empty text; a missing file is no error.
+std::string LoadListFileInBatches(const EntryBatchSink& takeEntries);
 
 struct LoadResult {
   std::vector<std::u16string> entries;
@@ -25,7 +33,11 @@ struct LoadResult {
 
 LoadResult LoadListFile();
 
+// Calls visit for every entry to save, first to last.
+using EntryWalk = std::function<void(const std::function<void(std::u16string_view)>& visit)>;
+
 // Returns why the list was not saved, or empty text; on failure the old file is unchanged.
+std::string SaveListFileFrom(const EntryWalk& forEachEntry);
 std::string SaveListFile(const std::vector<std::u16string>& entries);
 
 }  // namespace customlist

@@ -107,6 +107,26 @@ TEST_F(ListFileTest, SaveThenLoadGivesEntriesBack) {
   EXPECT_EQ(loaded.entries, (Entries{saved[0], u"", u"Caf\u00E9x|"}));
 }
 
+// Long enough that loading hands the entries on in several batches and saving writes the
+// file in several pieces; both must keep every entry in its place.
+TEST_F(ListFileTest, LongListRoundTripsInOrder) {
+  Entries saved;
+  for (int i = 0; i < 30000; ++i)
+    saved.push_back(u"game" + std::u16string(i % 50, u'\u00E9') + u"|");
+  EXPECT_EQ(SaveListFile(saved), "");
+  EXPECT_EQ(ReadBytes(folder_.file("custom.lst")), EncodeListFile(saved));
+
+  std::vector<size_t> batchSizes;
+  Entries loaded;
+  EXPECT_EQ(LoadListFileInBatches([&](Entries batch) {
+              batchSizes.push_back(batch.size());
+              std::move(batch.begin(), batch.end(), std::back_inserter(loaded));
+            }),
+            "");
+  EXPECT_GT(batchSizes.size(), 1u);
+  EXPECT_EQ(loaded, saved);
+}
+
 TEST_F(ListFileTest, SavingEmptyListLeavesEmptyFile) {
   EXPECT_EQ(SaveListFile({u"a|"}), "");
   EXPECT_EQ(SaveListFile({}), "");

@@ -28,6 +28,8 @@ platform::FormDesign FolderDesign() {
       {"Label2", ControlKind::Label, u"Description", {120, 600, 816, 192}, 5},
       {"Label3", ControlKind::Label, u"Author (That's You)", {120, 1200, 1356, 192}, 6},
   };
+  // Each label stands just above its box.
+  design.labels = {{"Label1", "EName"}, {"Label2", "EDesc"}, {"Label3", "DAuthor"}};
   return design;
 }
 

@@ -13,7 +13,8 @@
 
 namespace platform::driving {
 
-enum class Key { Enter, Tab, Up, Down, Space };
+// Alt is pressed and released on its own, which moves the keyboard into the menu bar.
+enum class Key { Enter, Tab, Up, Down, Space, Alt };
 
 void Click(Form& form, std::string_view control);
 void ClickItem(Form& form, std::string_view listBox, int index);
@@ -30,6 +31,8 @@ std::string FocusedControl(Form& form);
 std::vector<std::u16string> Items(Form& form, std::string_view listBox);
 bool IsEnabled(Form& form, std::string_view control);
 bool IsDefaultButton(Form& form, std::string_view control);
+// The name assistive tools read for the control.
+std::u16string AccessibleName(Form& form, std::string_view control);
 
 struct PixelRect {
   int left = 0;
@@ -56,6 +59,9 @@ struct WindowTraits {
 
 WindowTraits Traits(Form& form);
 PixelRect ControlRect(Form& form, std::string_view control);
+// The control's place within the client area in the screen's own pixels, which outnumber the
+// layout's pixels by the screen's scale factor on screens of higher density.
+PixelRect DeviceRect(Form& form, std::string_view control);
 // Whether the control's text needs more room than the control has.
 bool IsTextClipped(Form& form, std::string_view control);
 std::u16string FontFamily(Form& form, std::string_view control);

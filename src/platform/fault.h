@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <functional>
 
 namespace platform {
 
@@ -20,6 +22,11 @@ class FileSizeLimit {
 
 // Whether FileSizeLimit takes effect: Windows has no per-process cap on file sizes.
 bool CanLimitFileSize();
+
+// Runs the action in a child process and, unless it has ended by then, ends it with SIGKILL
+// once the delay has passed, as a crash or a kill from outside would. Returns whether the
+// child was killed before the action was done.
+bool RunKilledAfter(const std::function<void()>& action, std::chrono::microseconds delay);
 
 // The superuser is not stopped by permissions, so tests of them cannot fail for it.
 bool IsSuperuser();

@@ -43,6 +43,12 @@ struct MenuCommand {
   std::u16string caption;
 };
 
+// A label and the control it names for assistive tools, as the designer paired them.
+struct LabelFor {
+  std::string label;
+  std::string control;
+};
+
 // A window as its designer lays it out. Labels always size themselves to their text.
 struct FormDesign {
   std::u16string caption;
@@ -52,6 +58,9 @@ struct FormDesign {
   std::optional<FontChoice> font;  // none: the toolkit's default font
   std::optional<MenuCommand> menuCommand;
   std::vector<ControlDesign> controls;
+  // Buttons are named by their captions and labels by their texts; a text box or list box
+  // carries the text of its label as its name.
+  std::vector<LabelFor> labels;
 };
 
 }  // namespace platform

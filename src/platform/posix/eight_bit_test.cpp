@@ -98,5 +98,17 @@ TEST(EightBitTest, FiftyMegabytesConvertBothWays) {
   EXPECT_TRUE(fallback.ends_with(u" ?|é"));
 }
 
+// A piece that is valid UTF-8 on its own is still Windows-1252 in a file that is not UTF-8.
+TEST(EightBitDecoderTest, PiecesAreReadAsTheWholeIs) {
+  const std::string firstLine = "Caf\xC3\xA9";
+  const std::string secondLine = "Caf\xE9";
+  EightBitDecoder windows1252(firstLine + "\r\n" + secondLine);
+  EXPECT_EQ(windows1252.decode(firstLine), u"Caf\u00C3\u00A9");
+  EXPECT_EQ(windows1252.decode(secondLine), u"Caf\u00E9");
+
+  EightBitDecoder utf8(firstLine + "\r\n" + firstLine);
+  EXPECT_EQ(utf8.decode(firstLine), u"Caf\u00E9");
+}
+
 }  // namespace
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -66,11 +67,17 @@ struct TempFile {
 // Beside the target, so that the rename stays within one file system.
 int CreateTempBeside(const fs::path& target, TempFile& temp) {
   static std::atomic<unsigned> counter{0};
-  const std::string prefix = (target.parent_path() / ("." + target.filename().string() + "." +
-                                                      std::to_string(getpid()) + "."))
-                                 .string();
+  // Built by appending: GCC 12 at -O3 warns wrongly about a text + a temporary string.
+  std::string name = ".";
+  name += target.filename().string();
+  name += '.';
+  name += std::to_string(getpid());
+  name += '.';
+  const std::string prefix = (target.parent_path() / name).string();
   while (true) {
-    temp.path = prefix + std::to_string(counter++) + ".tmp";
+    temp.path = prefix;
+    temp.path += std::to_string(counter++);
+    temp.path += ".tmp";
     temp.fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (temp.fd >= 0) return 0;
     if (errno != EEXIST) return errno;
@@ -96,8 +103,7 @@ int TakePermissionsOf(const fs::path& target, int fd) {
 
 // The mode is set before the flush so that the flush covers it too. The descriptor is closed
 // whatever fails; the first failure is returned.
-int FillAndClose(int fd, const fs::path& target, std::string_view bytes) {
-  int error = WriteAll(fd, bytes);
+int FinishAndClose(int fd, const fs::path& target, int error) {
   if (error == 0) error = TakePermissionsOf(target, fd);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
@@ -134,19 +140,44 @@ ReadResult ReadWholeFile(const std::string& path) {
   return result;
 }
 
-std::string ReplaceFileContent(const std::string& path, const std::string& bytes) {
+FileReplacement::FileReplacement(const std::string& path) {
   fs::path target;
-  if (const int error = FindFinalTarget(path, target)) return ErrorText(error);
+  error_ = FindFinalTarget(path, target);
+  if (error_ != 0) return;
+  targetPath_ = target.string();
   TempFile temp;
-  if (const int error = CreateTempBeside(target, temp)) return ErrorText(error);
-  int error = FillAndClose(temp.fd, target, bytes);
-  if (error == 0 && rename(temp.path.c_str(), target.c_str()) != 0) error = errno;
+  error_ = CreateTempBeside(target, temp);
+  tempPath_ = std::move(temp.path);
+  fd_ = temp.fd;
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ < 0) return;
+  close(fd_);
+  unlink(tempPath_.c_str());
+}
+
+void FileReplacement::write(std::string_view bytes) {
+  if (error_ == 0) error_ = WriteAll(fd_, bytes);
+}
+
+std::string FileReplacement::commit() {
+  if (fd_ < 0) return ErrorText(error_);
+  const fs::path target = targetPath_;
+  int error = FinishAndClose(std::exchange(fd_, -1), target, error_);
+  if (error == 0 && rename(tempPath_.c_str(), target.c_str()) != 0) error = errno;
   if (error != 0) {
-    unlink(temp.path.c_str());
+    unlink(tempPath_.c_str());
     return ErrorText(error);
   }
   SyncFolder(target.parent_path());
   return {};
+}
+
+std::string ReplaceFileContent(const std::string& path, const std::string& bytes) {
+  FileReplacement replacement(path);
+  replacement.write(bytes);
+  return replacement.commit();
 }
 
 }  // namespace platform

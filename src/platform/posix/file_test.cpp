@@ -167,6 +167,37 @@ TEST_F(ReplaceFileContentFaultTest, WriteFailsPartWay) {
   ExpectOldFileUntouched();
 }
 
+TEST_F(ReplaceFileContentTest, PiecesMakeTheFileInOrder) {
+  FileReplacement replacement(target_);
+  for (const char* piece : {"\"a|\"\r\n", "", "\"b|\"\r\n"}) replacement.write(piece);
+  EXPECT_EQ(ReadBytes(target_), "") << "nothing is in place before the commit";
+  EXPECT_EQ(replacement.commit(), "");
+  EXPECT_EQ(ReadBytes(target_), "\"a|\"\r\n\"b|\"\r\n");
+  EXPECT_EQ(NamesIn(folder_.path()), std::vector<std::string>{"custom.lst"});
+}
+
+TEST_F(ReplaceFileContentFaultTest, DroppedWithoutCommit) {
+  {
+    FileReplacement replacement(target_);
+    replacement.write(newContent_);
+  }
+  ExpectOldFileUntouched();
+}
+
+// Later pieces after a failed one must not land in the file either.
+TEST_F(ReplaceFileContentFaultTest, WriteFailsPartWayThroughPieces) {
+  std::string reason;
+  {
+    const FileSizeLimit limit(4096);
+    FileReplacement replacement(target_);
+    replacement.write(newContent_);
+    replacement.write("tail");
+    reason = replacement.commit();
+  }
+  EXPECT_EQ(reason, "File too large");
+  ExpectOldFileUntouched();
+}
+
 TEST_F(ReplaceFileContentTest, FolderInPlaceOfFileStays) {
   fs::create_directory(target_);
   WriteBytes(target_ + "/inside", "old");

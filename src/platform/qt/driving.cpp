@@ -1,5 +1,6 @@
 #include "platform/driving.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/qt/command_button.h"
@@ -137,11 +139,9 @@ void Type(Form& form, std::string_view control, std::u16string_view text) {
 }
 
 void PressKey(Form& form, Key key) {
-  static const std::map<Key, Qt::Key> kKeys = {{Key::Enter, Qt::Key_Return},
-                                               {Key::Tab, Qt::Key_Tab},
-                                               {Key::Up, Qt::Key_Up},
-                                               {Key::Down, Qt::Key_Down},
-                                               {Key::Space, Qt::Key_Space}};
+  static const std::map<Key, Qt::Key> kKeys = {
+      {Key::Enter, Qt::Key_Return}, {Key::Tab, Qt::Key_Tab},     {Key::Up, Qt::Key_Up},
+      {Key::Down, Qt::Key_Down},    {Key::Space, Qt::Key_Space}, {Key::Alt, Qt::Key_Alt}};
   Activate(form);
   AnswerMessageBoxes([&] { QTest::keyClick(&FocusTarget(form), kKeys.at(key)); });
 }
@@ -191,6 +191,13 @@ bool IsDefaultButton(Form& form, std::string_view control) {
   return button && button->isDefault();
 }
 
+std::u16string AccessibleName(Form& form, std::string_view control) {
+  QAccessibleInterface* accessible =
+      QAccessible::queryAccessibleInterface(&WidgetOf(form, control));
+  if (!accessible) throw std::runtime_error("no accessible interface for " + std::string(control));
+  return FromQString(accessible->text(QAccessible::Name));
+}
+
 WindowTraits Traits(Form& form) {
   QtForm& window = AsQt(form);
   const Qt::WindowFlags flags = window.windowFlags();
@@ -220,6 +227,15 @@ WindowTraits Traits(Form& form) {
 PixelRect ControlRect(Form& form, std::string_view control) {
   const QRect place = WidgetOf(form, control).geometry();
   return {place.x(), place.y(), place.width(), place.height()};
+}
+
+PixelRect DeviceRect(Form& form, std::string_view control) {
+  QWidget& widget = WidgetOf(form, control);
+  const double scale = widget.devicePixelRatioF();
+  const QPoint topLeft = widget.mapTo(AsQt(form).client(), QPoint(0, 0));
+  const auto device = [scale](int pixels) { return static_cast<int>(std::lround(pixels * scale)); };
+  return {device(topLeft.x()), device(topLeft.y()), device(widget.width()),
+          device(widget.height())};
 }
 
 bool IsTextClipped(Form& form, std::string_view control) {

@@ -108,6 +108,7 @@ QtForm::QtForm(const FormDesign& design) : client_(new QWidget(this)) {
   if (design.menuCommand) addMenuCommand(*design.menuCommand);
   for (const ControlDesign& control : design.controls) addControl(control);
   setTabOrder(design);
+  nameByLabels(design);
   applyWindowStyle(design);
   if (defaultButton_) {
     connect(qApp, &QApplication::focusChanged, this,
@@ -209,6 +210,18 @@ void QtForm::setTabOrder(const FormDesign& design) {
   }
   for (size_t i = 1; i < tabOrder_.size(); ++i)
     QWidget::setTabOrder(tabOrder_[i - 1], tabOrder_[i]);
+}
+
+// Assistive tools read a box by its name, which the toolkit cannot take from a label on its
+// own. A button keeps no name of its own: the toolkit names it by its current caption without
+// the access key's "&", so the name follows a caption that changes.
+void QtForm::nameByLabels(const FormDesign& design) {
+  for (const LabelFor& pair : design.labels) {
+    QWidget* named = widget(pair.control);
+    auto* label = qobject_cast<QLabel*>(widget(pair.label));
+    if (!named || !label) throw std::out_of_range("no label pair " + pair.label);
+    named->setAccessibleName(label->text());
+  }
 }
 
 Control& QtForm::control(std::string_view name) {

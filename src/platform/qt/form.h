@@ -44,6 +44,7 @@ class QtForm : public QWidget, public Form {
   void addMenuCommand(const MenuCommand& menu);
   void addControl(const ControlDesign& design);
   void setTabOrder(const FormDesign& design);
+  void nameByLabels(const FormDesign& design);
   void placeClient();
   void forget();
   void showDefaultButtonFor(QWidget* focused);

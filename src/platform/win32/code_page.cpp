@@ -49,6 +49,11 @@ std::u16string TextFromAnsi(std::string_view bytes) {
 
 std::string Utf8FromText(std::u16string_view text) { return ToCodePage(CP_UTF8, 0, text); }
 
+bool IsUtf8(std::string_view bytes) {
+  return bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                              LengthOf(bytes.size()), nullptr, 0) != 0;
+}
+
 std::optional<std::u16string> TextFromUtf8(std::string_view bytes) {
   return FromCodePage(CP_UTF8, MB_ERR_INVALID_CHARS, bytes);
 }

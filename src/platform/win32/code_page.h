@@ -14,6 +14,7 @@ std::string AnsiFromText(std::u16string_view text);
 std::u16string TextFromAnsi(std::string_view bytes);
 
 std::string Utf8FromText(std::u16string_view text);
+bool IsUtf8(std::string_view bytes);
 // None when the bytes are not strict UTF-8.
 std::optional<std::u16string> TextFromUtf8(std::string_view bytes);
 

@@ -1,5 +1,7 @@
 #include "platform/file.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -103,13 +106,7 @@ DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
   }
 }
 
-// The handle is closed whatever fails; the first failure is returned.
-DWORD FillAndClose(HANDLE file, std::string_view bytes) {
-  DWORD error = WriteAll(file, bytes);
-  if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
-  if (!CloseHandle(file) && error == 0) error = GetLastError();
-  return error;
-}
+HANDLE Handle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // The new file takes the old one's attributes, such as hidden, and then its place in one step,
 // written through to the disk before the call returns.
@@ -152,19 +149,50 @@ ReadResult ReadWholeFile(const std::string& path) {
   return result;
 }
 
-std::string ReplaceFileContent(const std::string& path, const std::string& bytes) {
-  if (IsFolder(path)) return std::strerror(EISDIR);
+// The temporary file's handle is kept as a C runtime descriptor, the form the class holds it in
+// on every platform.
+FileReplacement::FileReplacement(const std::string& path) : targetPath_(path) {
   // Windows refuses to replace a read-only file; Wine would let the move through.
-  if (HasAttribute(path, FILE_ATTRIBUTE_READONLY)) return std::strerror(EACCES);
+  if (IsFolder(path) || HasAttribute(path, FILE_ATTRIBUTE_READONLY)) {
+    error_ = ERROR_ACCESS_DENIED;
+    return;
+  }
   TempFile temp;
-  if (const DWORD error = CreateTempBeside(path, temp)) return ErrorText(error, FolderOf(path));
-  DWORD error = FillAndClose(temp.handle, bytes);
-  if (error == 0) error = PutInPlace(temp.path, path);
+  error_ = static_cast<int>(CreateTempBeside(path, temp));
+  if (error_ != 0) return;
+  tempPath_ = std::move(temp.path);
+  fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(temp.handle), _O_BINARY);
+}
+
+FileReplacement::~FileReplacement() {
+  if (fd_ < 0) return;
+  _close(fd_);
+  DeleteFileA(tempPath_.c_str());
+}
+
+void FileReplacement::write(std::string_view bytes) {
+  if (error_ == 0) error_ = static_cast<int>(WriteAll(Handle(fd_), bytes));
+}
+
+std::string FileReplacement::commit() {
+  if (fd_ < 0) return ErrorText(static_cast<DWORD>(error_), targetPath_);
+  const HANDLE file = Handle(fd_);
+  DWORD error = static_cast<DWORD>(error_);
+  if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
+  // Closing the descriptor closes its handle.
+  _close(std::exchange(fd_, -1));
+  if (error == 0) error = PutInPlace(tempPath_, targetPath_);
   if (error != 0) {
-    DeleteFileA(temp.path.c_str());
-    return ErrorText(error, path);
+    DeleteFileA(tempPath_.c_str());
+    return ErrorText(error, targetPath_);
   }
   return {};
+}
+
+std::string ReplaceFileContent(const std::string& path, const std::string& bytes) {
+  FileReplacement replacement(path);
+  replacement.write(bytes);
+  return replacement.commit();
 }
 
 }  // namespace platform

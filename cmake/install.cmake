@@ -1,0 +1,32 @@
+# Where `cmake --install` puts DatDesk, and the Debian package CPack builds from that.
+include(GNUInstallDirs)
+
+set(DATDESK_APP_ID io.github.datdesk.DatDesk)
+set(DATDESK_VERSION 0.1.0)
+
+install(TARGETS datdesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES data/${DATDESK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/${DATDESK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES data/${DATDESK_APP_ID}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# Tells an installed user where datutil.exe goes and where the lists are kept.
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/datdesk)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME datdesk)
+set(CPACK_PACKAGE_VERSION ${DATDESK_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Make dat files and custom game lists for emulators")
+set(CPACK_PACKAGE_DESCRIPTION
+    "DatDesk starts datutil.exe, placed beside the datdesk program, to scan a folder of zip
+archives into a dat file, and edits custom game lists kept in custom.lst.")
+set(CPACK_PACKAGE_CONTACT "DatDesk maintainers <maintainers@datdesk.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries do not name the plugin that puts windows on the screen, nor the fonts the
+# chooser's layout was measured with.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-qpa-plugins)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation)
+include(CPack)

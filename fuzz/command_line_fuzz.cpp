@@ -1,0 +1,41 @@
+// Building the tool's command line from arbitrary values and splitting it again as the
+// Microsoft C runtime would: the tool must get back exactly the values, each as one argument.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "generate/command_line.h"
+#include "generate/command_line_split.h"
+#include "platform/process.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::u16string> values = fuzz::SplitInto(fuzz::UnitsFrom(data, size), 0, 5);
+  // The program name knows no escapes, so a quote cannot reach it; Windows allows none in a
+  // folder's name either.
+  std::u16string appFolder = values[0];
+  std::erase(appFolder, u'"');
+  const std::u16string& author = values[1];
+  const std::u16string& emulatorName = values[2];
+  const std::u16string& description = values[3];
+  const std::u16string& sourceFolder = values[4];
+
+  const std::u16string line =
+      generate::BuildToolCommandLine(appFolder, author, emulatorName, description, sourceFolder);
+  const std::vector<std::u16string> expected = {
+      appFolder + platform::PathSeparator() + u"datutil.exe",
+      u"-A",
+      author,
+      u"-R",
+      emulatorName,
+      u"-F",
+      description,
+      u"-o",
+      emulatorName + u".dat",
+      sourceFolder};
+  fuzz::Require(generate::SplitCommandLine(line) == expected,
+                "the split gives back exactly the values");
+  return 0;
+}

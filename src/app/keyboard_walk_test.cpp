@@ -1,0 +1,192 @@
+// Every window worked with the keyboard alone, as by a user who cannot use a mouse: Tab
+// reaches each control in turn, and each reached control is named as its label or caption
+// reads and does its work from the keyboard.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "app/start_window.h"
+#include "customlist/custom_window.h"
+#include "generate/folder_window.h"
+#include "platform/driving.h"
+#include "platform/form.h"
+#include "platform/temp_folder.h"
+
+namespace {
+
+namespace driving = platform::driving;
+using driving::Key;
+using Texts = std::vector<std::u16string>;
+
+struct Stop {
+  const char* control;
+  std::u16string accessibleName;
+};
+
+// Tabs once round the window from the focused control, checking each stop and typing into
+// the text boxes among them; ends back on the first stop.
+void WalkRound(platform::Form& form, const std::vector<Stop>& stops,
+               const std::map<std::string, std::u16string>& typed = {}) {
+  for (size_t i = 0; i <= stops.size(); ++i) {
+    const Stop& stop = stops[i % stops.size()];
+    ASSERT_EQ(driving::FocusedControl(form), stop.control) << "stop " << i;
+    EXPECT_EQ(driving::AccessibleName(form, stop.control), stop.accessibleName) << stop.control;
+    if (i < stops.size()) {
+      if (auto text = typed.find(stop.control); text != typed.end()) {
+        driving::Type(form, stop.control, text->second);
+      }
+      driving::PressKey(form, Key::Tab);
+    }
+  }
+}
+
+void TabTo(platform::Form& form, const char* control) {
+  for (int i = 0; i < 20 && driving::FocusedControl(form) != control; ++i) {
+    driving::PressKey(form, Key::Tab);
+  }
+  ASSERT_EQ(driving::FocusedControl(form), control);
+}
+
+TEST(KeyboardWalk, ChooserTabsBetweenItsChoicesAndEitherKeyPicksOne) {
+  const struct {
+    const char* button;
+    Key key;
+    std::u16string opens;
+  } cases[] = {{"Command1", Key::Space, u"Generate From Folder"},
+               {"Command2", Key::Enter, u"Manual Dat Creation"}};
+  platform::TempFolder folder;  // the editor reads custom.lst here
+  platform::WorkingDirectory workingDirectory(folder.path());
+  for (const auto& pick : cases) {
+    SCOPED_TRACE(pick.button);
+    platform::Form& start = app::ShowStartWindow();
+    WalkRound(start,
+              {{"Command1", u"Auto Generate a Dat"}, {"Command2", u"Manually Create a lst File"}});
+    EXPECT_EQ(driving::AccessibleName(start, "Label2"), u"(Only for a single Folder of Zips)");
+    TabTo(start, pick.button);
+    driving::PressKey(start, pick.key);
+    driving::ProcessEvents();
+    const std::vector<platform::Form*> open = platform::LoadedForms();
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(driving::Traits(*open[0]).caption, pick.opens);
+    open[0]->unload();
+    driving::ProcessEvents();
+  }
+}
+
+TEST(KeyboardWalk, GenerationWindowFromTypingThroughTheMenuToTheToolStart) {
+  Texts titles;
+  std::vector<platform::ProcessStart> starts;
+  generate::FolderWindowEdges edges;
+  edges.browseFolderPath = [&titles](platform::Form&, const std::u16string& title) {
+    titles.push_back(title);
+    return std::u16string(u"/roms/neo geo");
+  };
+  edges.startProcess = [&starts](const platform::ProcessStart& start) {
+    starts.push_back(start);
+    return true;
+  };
+  platform::Form& window = generate::ShowFolderWindow(std::move(edges));
+
+  WalkRound(window,
+            {{"EName", u"Emulator Name"},
+             {"Command1", u"Generate"},
+             {"EDesc", u"Description"},
+             {"DAuthor", u"Author (That's You)"}},
+            {{"EName", u"Neo Geo"}, {"EDesc", u"SNK games"}, {"DAuthor", u"Ann"}});
+
+  TabTo(window, "Command1");
+  driving::PressKey(window, Key::Space);
+  const auto reminder = driving::TakeShownMessageBoxes();
+  ASSERT_EQ(reminder.size(), 1u);
+  EXPECT_EQ(reminder[0].text, u"Please select a folder to scan first!");
+
+  // Alt moves into the menu bar, whose one command Enter chooses.
+  driving::PressKey(window, Key::Alt);
+  driving::PressKey(window, Key::Enter);
+  EXPECT_EQ(titles, (Texts{u"Select Source Skin"}));
+  ASSERT_EQ(driving::FocusedControl(window), "Command1");
+
+  driving::PressKey(window, Key::Space);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].arguments, (Texts{u"-A", u"Ann", u"-R", u"Neo Geo", u"-F", u"SNK games",
+                                        u"-o", u"Neo Geo.dat", u"/roms/neo geo"}));
+  const auto result = driving::TakeShownMessageBoxes();
+  ASSERT_EQ(result.size(), 1u);
+  EXPECT_EQ(result[0].text, u"1");
+}
+
+class EditorKeyboardWalk : public testing::Test {
+ protected:
+  std::string savedList() {
+    std::ifstream file(folder_.file("custom.lst"), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+  }
+
+  platform::TempFolder folder_;
+  platform::WorkingDirectory workingDirectory_{folder_.path()};
+};
+
+TEST_F(EditorKeyboardWalk, TypesAddsSelectsDeletesAndSaves) {
+  platform::Form& window = customlist::ShowCustomWindow();
+  EXPECT_EQ(driving::AccessibleName(window, "Emu"), u"Emulator");  // disabled: never reached
+
+  WalkRound(window,
+            {{"Desc", u"Game Name"},
+             {"Rom", u"Rom Name"},
+             {"Clone", u"CloneOf"},
+             {"Year", u"Year"},
+             {"Ver", u"Version added"},
+             {"Manu", u"Manufacturer"},
+             {"Cat", u"Game Category"},
+             {"Add", u"Add"},
+             {"Delete", u"Delete"},
+             {"Save", u"Save"},
+             {"UserDat", u"Custom List So Far"}},
+            {{"Desc", u"Pac-Man"},
+             {"Rom", u"pacman"},
+             {"Year", u"1980"},
+             {"Ver", u"0.36"},
+             {"Manu", u"Namco"},
+             {"Cat", u"Maze"}});
+  TabTo(window, "Add");
+  driving::PressKey(window, Key::Space);
+  ASSERT_EQ(driving::FocusedControl(window), "Desc");
+
+  driving::Type(window, "Desc", u"Galaxian");
+  driving::PressKey(window, Key::Tab);
+  driving::Type(window, "Rom", u"galaxian");
+  driving::PressKey(window, Key::Enter);
+  driving::Type(window, "Desc", u"Dig Dug");
+  driving::PressKey(window, Key::Enter);
+  EXPECT_EQ(driving::Items(window, "UserDat"),
+            (Texts{u"pacman|Pac-Man|1980|Namco|pacman|Custom|Maze|0.36|",
+                   u"galaxian|Galaxian|||galaxian|Custom|||", u"|Dig Dug||||Custom|||"}));
+
+  TabTo(window, "UserDat");
+  driving::PressKey(window, Key::Down);
+  driving::PressKey(window, Key::Down);
+  driving::PressKey(window, Key::Up);
+  EXPECT_EQ(window.listBox("UserDat").selectedIndex(), 1);
+  driving::PressAccessKey(window, 'e');
+  driving::PressAccessKey(window, 's');
+  EXPECT_EQ(savedList(),
+            "\"pacman|Pac-Man|1980|Namco|pacman|Custom|Maze|0.36|\"\r\n"
+            "\"|Dig Dug||||Custom|||\"\r\n");
+}
+
+TEST_F(EditorKeyboardWalk, TheAddButtonIsNamedByTheModeItsCaptionShows) {
+  platform::Form& window = customlist::ShowCustomWindow();
+  driving::Type(window, "Rom", u"pacman");
+  driving::PressKey(window, Key::Enter);
+  driving::DoubleClickItem(window, "UserDat", 0);
+  EXPECT_EQ(driving::AccessibleName(window, "Add"), u"Update");
+  driving::PressAccessKey(window, 'u');
+  EXPECT_EQ(driving::AccessibleName(window, "Add"), u"Add");
+}
+
+}  // namespace
