@@ -127,6 +127,15 @@ TEST_F(ListFileTest, LongListRoundTripsInOrder) {
   EXPECT_EQ(loaded, saved);
 }
 
+// A list is written in one 8-bit form: one entry that a code page lacks, after many that it
+// holds, must not leave a file that is half in one form and half in another.
+TEST_F(ListFileTest, EntryBeyondTheCodePageKeepsEveryEntryIntact) {
+  Entries saved(5000, u"Caf\u00E9|");
+  saved.push_back(u"\u30C9\u30F3\u30AD\u30FC|");
+  EXPECT_EQ(SaveListFile(saved), "");
+  EXPECT_EQ(LoadListFile().entries, saved);
+}
+
 TEST_F(ListFileTest, SavingEmptyListLeavesEmptyFile) {
   EXPECT_EQ(SaveListFile({u"a|"}), "");
   EXPECT_EQ(SaveListFile({}), "");

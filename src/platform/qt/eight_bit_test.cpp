@@ -38,6 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(DecodeCase{"Empty", "", u""}, DecodeCase{"Ascii", "abc|", u"abc|"},
                     DecodeCase{"Utf8", "Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9D\x84\x9E", u"Café € 𝄞"},
                     DecodeCase{"NulKept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+                    DecodeCase{"ByteOrderMarkKept",
+                               "\xEF\xBB\xBF"
+                               "a",
+                               u"\uFEFFa"},
                     DecodeCase{"Windows1252", "Caf\xE9 \x80 \x93q\x94", u"Café € “q”"},
                     DecodeCase{"BytesGlibcLeavesUndefined", "\x81\x8D\x8F\x90\x9D",
                                u"\u0081\u008D\u008F\u0090\u009D"},
@@ -75,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                     EncodeCase{"HighSurrogateAtEnd", u"a\xD800", "a?"},
                     EncodeCase{"LowSurrogateAlone", u"a\xDC00z", "a?z"},
                     EncodeCase{"HighSurrogateBeforeOther", u"\xD800z", "?z"},
-                    EncodeCase{"SurrogatesReversed", u"\xDC00\xD800", "??"}),
+                    EncodeCase{"SurrogatesReversed", u"\xDC00\xD800", "??"},
+                    EncodeCase{"SurrogateAmongOtherText", u"é\xD800€𝄞",
+                               "\xC3\xA9?\xE2\x82\xAC\xF0\x9D\x84\x9E"}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return info.param.name; });
 
 // Crosses the conversion's window boundaries many times, inside sequences and with stand-ins
@@ -96,6 +102,14 @@ TEST(EightBitTest, FiftyMegabytesConvertBothWays) {
   EXPECT_EQ(fallback.size(), bytes.size() + 1);
   EXPECT_TRUE(fallback.starts_with(u"CafÃ© â‚¬ "));
   EXPECT_TRUE(fallback.ends_with(u" ?|é"));
+}
+
+// Entries are appended one after another into the bytes of a whole file.
+TEST(EightBitTest, AppendingKeepsTheBytesBefore) {
+  std::string bytes = "x\n";
+  AppendEightBit(u"é\xDC00", bytes);
+  AppendEightBit(u"€", bytes);
+  EXPECT_EQ(bytes, "x\n\xC3\xA9?\xE2\x82\xAC");
 }
 
 // A piece that is valid UTF-8 on its own is still Windows-1252 in a file that is not UTF-8.
