@@ -40,8 +40,7 @@ void EightBitEncoder::take(std::u16string_view piece) {
 
 // Lines are joined by ASCII, so the whole is UTF-8 exactly when every piece is.
 void EightBitEncoder::append(std::u16string_view piece, std::string& bytes) const {
-  const bool utf8 =
-      codePageLacksSome_ || (codePageBytesAllUtf8_ && codePageBytesReadOtherwise_);
+  const bool utf8 = codePageLacksSome_ || (codePageBytesAllUtf8_ && codePageBytesReadOtherwise_);
   bytes += utf8 ? win32::Utf8FromText(piece) : win32::AnsiFromText(piece);
 }
 
