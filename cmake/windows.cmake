@@ -38,6 +38,7 @@ set(platform_driving_sources
 set(platform_core_libraries comctl32 gdi32 ole32 shell32 user32)
 set(platform_driving_libraries)
 set(platform_test_sources
+  src/generate/standin_record.cpp
   src/platform/file_test.cpp
   src/platform/win32/eight_bit_test.cpp
   src/platform/win32/file_test.cpp

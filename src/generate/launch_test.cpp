@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "generate/command_line.h"
+#include "generate/standin_record.h"
 #include "platform/child_processes.h"
 #include "platform/driving.h"
 #include "platform/eight_bit.h"
@@ -22,11 +18,6 @@ namespace generate {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::steady_clock;
-
-constexpr auto kPatience = std::chrono::seconds(10);
-constexpr auto kPollInterval = std::chrono::milliseconds(10);
-
 int LaunchAnsweringBoxes(const std::u16string& commandLine, const std::u16string& appFolder) {
   int result = -1;
   platform::driving::AnswerMessageBoxes([&] { result = LaunchTool(commandLine, appFolder); });
@@ -41,37 +32,6 @@ void ExpectOneResultBox(const std::u16string& text) {
   EXPECT_EQ(boxes[0].text, text);
   EXPECT_EQ(boxes[0].buttons, (std::vector<std::u16string>{u"OK", u"Cancel"}));
   EXPECT_FALSE(boxes[0].hasIcon);
-}
-
-// The stand-in's record of its working directory and arguments: each record is its length in
-// bytes, a colon, the bytes and a line break.
-std::optional<std::vector<std::string>> ParseReceived(const std::string& bytes) {
-  std::vector<std::string> records;
-  std::istringstream in(bytes);
-  size_t length = 0;
-  while (in >> length) {
-    std::string record(length, '\0');
-    if (in.get() != ':' || !in.read(record.data(), static_cast<std::streamsize>(length)) ||
-        in.get() != '\n') {
-      return std::nullopt;
-    }
-    records.push_back(std::move(record));
-  }
-  if (!in.eof()) return std::nullopt;
-  return records;
-}
-
-// The tool runs on its own, so its record turns up some time after the launch returned.
-std::optional<std::vector<std::string>> WaitForReceived(const fs::path& appFolder) {
-  const fs::path received = appFolder / "received.txt";
-  for (auto deadline = steady_clock::now() + kPatience; steady_clock::now() < deadline;
-       std::this_thread::sleep_for(kPollInterval)) {
-    if (fs::exists(received)) {
-      std::ifstream in(received, std::ios::binary);
-      return ParseReceived({std::istreambuf_iterator<char>(in), {}});
-    }
-  }
-  return std::nullopt;
 }
 
 class LaunchToolTest : public testing::Test {
@@ -110,7 +70,7 @@ TEST_F(LaunchToolTest, StartsTheToolInTheAppFolderWithEveryArgumentIntact) {
   ExpectOneResultBox(u"1");
   auto eightBit = [](const std::u16string& text) { return platform::EightBitFromText(text); };
   EXPECT_EQ(
-      WaitForReceived(appFolderPath_),
+      WaitForStandinRecord(appFolderPath_),
       (std::vector<std::string>{fs::canonical(appFolderPath_).string(), "-A", eightBit(author),
                                 "-R", eightBit(name), "-F", eightBit(description), "-o",
                                 eightBit(name + u".dat"), eightBit(sourceFolder)}));

@@ -6,56 +6,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "generate/command_line.h"
+#include "generate/standin_record.h"
 #include "platform/temp_folder.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::steady_clock;
-
-constexpr auto kPatience = std::chrono::seconds(20);
-constexpr auto kPollInterval = std::chrono::milliseconds(20);
-
-// The stand-in's record of its working directory and arguments: each record is its length in
-// bytes, a colon, the bytes and a line break.
-std::optional<std::vector<std::string>> ParseReceived(const std::string& bytes) {
-  std::vector<std::string> records;
-  std::istringstream in(bytes);
-  size_t length = 0;
-  while (in >> length) {
-    std::string record(length, '\0');
-    if (in.get() != ':' || !in.read(record.data(), static_cast<std::streamsize>(length)) ||
-        in.get() != '\n') {
-      return std::nullopt;
-    }
-    records.push_back(std::move(record));
-  }
-  if (!in.eof()) return std::nullopt;
-  return records;
-}
-
-// The tool runs on its own, so its record turns up some time after the start returned.
-std::optional<std::vector<std::string>> WaitForReceived(const fs::path& appFolder) {
-  const fs::path received = appFolder / "received.txt";
-  for (auto deadline = steady_clock::now() + kPatience; steady_clock::now() < deadline;
-       std::this_thread::sleep_for(kPollInterval)) {
-    if (fs::exists(received)) {
-      std::ifstream in(received, std::ios::binary);
-      return ParseReceived({std::istreambuf_iterator<char>(in), {}});
-    }
-  }
-  return std::nullopt;
-}
-
 struct Value {
   std::u16string text;
   std::string ansi;  // what the tool's C runtime hands it, in Windows-1252
@@ -116,7 +78,7 @@ TEST_F(StartDetachedProcessTest, ToolGetsEveryValueExactlyInTheAppFolder) {
     ASSERT_TRUE(start(launch.author, launch.name, launch.description, launch.sourceFolder));
 
     const std::string nameDat = launch.name.ansi + ".dat";
-    EXPECT_EQ(WaitForReceived(appFolder_),
+    EXPECT_EQ(generate::WaitForStandinRecord(appFolder_),
               (std::vector<std::string>{appFolder_.string(), "-A", launch.author.ansi, "-R",
                                         launch.name.ansi, "-F", launch.description.ansi, "-o",
                                         nameDat, launch.sourceFolder.ansi}));
