@@ -13,9 +13,6 @@ namespace platform {
 std::string EightBitFromText(std::u16string_view text);
 std::u16string TextFromEightBit(std::string_view bytes);
 
-// Appends the 8-bit form of text, as EightBitFromText gives it.
-void AppendEightBit(std::u16string_view text, std::string& bytes);
-
 // Encodes a text given in pieces, such as the lines of a file, in the one form that
 // EightBitFromText would give the whole: every piece is taken before any is appended.
 class EightBitEncoder {

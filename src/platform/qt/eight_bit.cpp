@@ -79,6 +79,22 @@ void AppendFromWindows1252(iconv_t converter, std::string_view input, std::u16st
   }
 }
 
+// The encoder writes straight into the string. It puts U+FFFD for an unpaired surrogate,
+// which has no UTF-8 form; toUtf8 puts '?', which Windows-1252 can also hold, so the rare
+// text with one is converted again that way.
+void AppendUtf8(std::u16string_view text, std::string& bytes) {
+  QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  const size_t start = bytes.size();
+  bytes.resize(start + static_cast<size_t>(encoder.requiredSpace(TextView(text).size())));
+  char* const out = bytes.data() + start;
+  const char* const end = encoder.appendToBuffer(out, TextView(text));
+  bytes.resize(start + static_cast<size_t>(end - out));
+  if (!encoder.hasError()) return;
+  const QByteArray withStandIns = TextView(text).toUtf8();
+  bytes.replace(start, std::string::npos, withStandIns.constData(),
+                static_cast<size_t>(withStandIns.size()));
+}
+
 }  // namespace
 
 struct EightBitDecoder::Windows1252 {
@@ -105,25 +121,16 @@ std::u16string EightBitDecoder::decode(std::string_view piece) {
   return text;
 }
 
-// The encoder writes straight into the string. It puts U+FFFD for an unpaired surrogate,
-// which has no UTF-8 form; toUtf8 puts '?', which Windows-1252 can also hold, so the rare
-// text with one is converted again that way.
-void AppendEightBit(std::u16string_view text, std::string& bytes) {
-  QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-  const size_t start = bytes.size();
-  bytes.resize(start + static_cast<size_t>(encoder.requiredSpace(TextView(text).size())));
-  char* const out = bytes.data() + start;
-  const char* const end = encoder.appendToBuffer(out, TextView(text));
-  bytes.resize(start + static_cast<size_t>(end - out));
-  if (!encoder.hasError()) return;
-  const QByteArray withStandIns = TextView(text).toUtf8();
-  bytes.replace(start, std::string::npos, withStandIns.constData(),
-                static_cast<size_t>(withStandIns.size()));
+// UTF-8 holds every character, so nothing needs settling before the first piece goes out.
+void EightBitEncoder::take(std::u16string_view /*piece*/) {}
+
+void EightBitEncoder::append(std::u16string_view piece, std::string& bytes) const {
+  AppendUtf8(piece, bytes);
 }
 
 std::string EightBitFromText(std::u16string_view text) {
   std::string bytes;
-  AppendEightBit(text, bytes);
+  AppendUtf8(text, bytes);
   return bytes;
 }
 

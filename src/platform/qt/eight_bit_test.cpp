@@ -107,8 +107,9 @@ TEST(EightBitTest, FiftyMegabytesConvertBothWays) {
 // Entries are appended one after another into the bytes of a whole file.
 TEST(EightBitTest, AppendingKeepsTheBytesBefore) {
   std::string bytes = "x\n";
-  AppendEightBit(u"é\xDC00", bytes);
-  AppendEightBit(u"€", bytes);
+  const EightBitEncoder encoder;
+  encoder.append(u"é\xDC00", bytes);
+  encoder.append(u"€", bytes);
   EXPECT_EQ(bytes, "x\n\xC3\xA9?\xE2\x82\xAC");
 }
 

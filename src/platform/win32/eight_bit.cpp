@@ -20,10 +20,6 @@ std::u16string TextFromEightBit(std::string_view bytes) {
   return win32::TextFromAnsi(bytes);
 }
 
-void AppendEightBit(std::u16string_view text, std::string& bytes) {
-  bytes += EightBitFromText(text);
-}
-
 void EightBitEncoder::take(std::u16string_view piece) {
   const std::string ansi = win32::AnsiFromText(piece);
   if (win32::TextFromAnsi(ansi) != piece) {
