@@ -11,6 +11,8 @@ install(FILES data/${DATDESK_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # Tells an installed user where datutil.exe goes and where the lists are kept.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/datdesk)
+install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/datdesk FILES_MATCHING
+        PATTERN "*.png")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME datdesk)
