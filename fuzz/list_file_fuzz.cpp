@@ -1,8 +1,6 @@
 // Loading a list file from arbitrary bytes, through the same 8-bit conversion the editor
 // uses. Besides not crashing, a loaded list must come back whole after a save and a load.
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,17 +9,6 @@
 
 #include "customlist/list_file.h"
 #include "fuzz_support.h"
-
-// glibc loads the Windows-1252 converter afresh for each conversion once none is open; one
-// held open for the run spares the fuzzer that, which otherwise takes most of its time.
-namespace {
-iconv_t heldOpen;
-}
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  heldOpen = iconv_open("UTF-16LE", "WINDOWS-1252");
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

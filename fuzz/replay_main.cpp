@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     for (const fs::path& input : InputsIn(argv[i])) {
       if (!fs::exists(input)) continue;
-      std::fprintf(stderr, "replaying %s\n", input.c_str());
+      std::fprintf(stderr, "replaying %s\n", input.string().c_str());
       Replay(input);
       ++replayed;
     }

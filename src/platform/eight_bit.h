@@ -22,9 +22,9 @@ class EightBitEncoder {
 
  private:
   // Only Windows has a choice to settle: its code page or UTF-8.
-  bool codePageLacksSome_ = false;
-  bool codePageBytesAllUtf8_ = true;
-  bool codePageBytesReadOtherwise_ = false;
+  [[maybe_unused]] bool codePageLacksSome_ = false;
+  [[maybe_unused]] bool codePageBytesAllUtf8_ = true;
+  [[maybe_unused]] bool codePageBytesReadOtherwise_ = false;
 };
 
 // Decodes a file's bytes a piece at a time, each piece as TextFromEightBit would decode it
