@@ -9,7 +9,8 @@ install(FILES data/${DATDESK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR
 install(FILES data/${DATDESK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES data/${DATDESK_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-# Tells an installed user where datutil.exe goes and where the lists are kept.
+# The README, with the pictures it shows, tells an installed user where datutil.exe goes and
+# where the lists are kept.
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/datdesk)
 install(DIRECTORY docs DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/datdesk FILES_MATCHING
         PATTERN "*.png")
