@@ -24,24 +24,16 @@ void ProbeEachIteration(benchmark::State& state, const char* mode, const std::st
   }
 }
 
+void ListSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(1000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(5);
+  benchmark->Unit(benchmark::kMillisecond);
+}
+
 void BM_OpenEditor(benchmark::State& state) { ProbeEachIteration(state, "open", "open"); }
 // 0 entries: the editor on no file, the empty app whose memory the others are held against.
-BENCHMARK(BM_OpenEditor)
-    ->Arg(0)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenEditor)->Arg(0)->Apply(ListSizes);
 
 void BM_OpenFloor(benchmark::State& state) { ProbeEachIteration(state, "floor", "open floor"); }
-BENCHMARK(BM_OpenFloor)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->UseManualTime()
-    ->Iterations(5)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFloor)->Apply(ListSizes);
 
 }  // namespace

@@ -23,6 +23,11 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+void ListSizes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Arg(1000)->Arg(100000)->Arg(1000000)->UseManualTime()->Iterations(9);
+  benchmark->Unit(benchmark::kMillisecond);
+}
+
 void BM_SaveEditor(benchmark::State& state) {
   const size_t entries = static_cast<size_t>(state.range(0));
   bench::OpenEditor editor(entries);
@@ -40,13 +45,7 @@ void BM_SaveEditor(benchmark::State& state) {
     bench::Record("save", entries, seconds);
   }
 }
-BENCHMARK(BM_SaveEditor)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->UseManualTime()
-    ->Iterations(9)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveEditor)->Apply(ListSizes);
 
 void WriteAndFlush(const char* path, const std::string& bytes) {
   const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -70,12 +69,6 @@ void BM_SaveFloor(benchmark::State& state) {
   }
   unlink("floor.lst");
 }
-BENCHMARK(BM_SaveFloor)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(1000000)
-    ->UseManualTime()
-    ->Iterations(9)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveFloor)->Apply(ListSizes);
 
 }  // namespace

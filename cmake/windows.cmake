@@ -32,7 +32,6 @@ set(platform_driving_sources
   src/platform/win32/child_processes.cpp
   src/platform/win32/fault.cpp
   src/platform/win32/temp_folder.cpp
-  src/platform/working_directory.cpp
   src/platform/win32/driving.cpp
   src/platform/win32/test_main.cpp
 )
@@ -40,7 +39,6 @@ set(platform_core_libraries comctl32 gdi32 ole32 shell32 user32)
 set(platform_driving_libraries)
 set(platform_test_sources
   src/generate/standin_record.cpp
-  src/platform/file_test.cpp
   src/platform/win32/eight_bit_test.cpp
   src/platform/win32/file_test.cpp
   src/platform/win32/process_test.cpp

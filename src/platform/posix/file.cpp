@@ -174,10 +174,4 @@ std::string FileReplacement::commit() {
   return {};
 }
 
-std::string ReplaceFileContent(const std::string& path, const std::string& bytes) {
-  FileReplacement replacement(path);
-  replacement.write(bytes);
-  return replacement.commit();
-}
-
 }  // namespace platform

@@ -1,0 +1,12 @@
+#include "platform/file.h"
+
+namespace platform {
+
+// The one-shot form of FileReplacement, the same on every platform.
+std::string ReplaceFileContent(const std::string& path, const std::string& bytes) {
+  FileReplacement replacement(path);
+  replacement.write(bytes);
+  return replacement.commit();
+}
+
+}  // namespace platform
