@@ -1,0 +1,30 @@
+#include "datutil/dat.h"
+
+#include <algorithm>
+
+namespace datutil {
+namespace {
+
+unsigned char AsciiLower(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+}
+
+}  // namespace
+
+bool DatNameLess(std::string_view a, std::string_view b) {
+  const auto [inA, inB] = std::mismatch(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return AsciiLower(x) == AsciiLower(y);
+  });
+  if (inA != a.end() && inB != b.end()) return AsciiLower(*inA) < AsciiLower(*inB);
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;  // equal but for case: byte order, as unsigned char
+}
+
+void SortDat(std::vector<Game>& games) {
+  const auto byName = [](const auto& x, const auto& y) { return DatNameLess(x.name, y.name); };
+  for (Game& game : games) std::sort(game.roms.begin(), game.roms.end(), byName);
+  std::sort(games.begin(), games.end(), byName);
+}
+
+}  // namespace datutil

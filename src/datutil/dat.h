@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace datutil {
+
+// One file of a game. Names are UTF-8, with '/' between the folders inside the game.
+struct Rom {
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint32_t crc32 = 0;
+  std::string sha1;  // lowercase hex; empty unless asked for
+  std::string md5;   // lowercase hex; empty unless asked for
+};
+
+struct Game {
+  std::string name;  // UTF-8
+  std::vector<Rom> roms;
+};
+
+// Which further digest every ROM carries, beside its size and CRC-32.
+enum class ExtraDigest { kNone, kSha1, kMd5 };
+
+// One line of the log about one file.
+struct Finding {
+  std::string path;  // UTF-8, the file or folder it concerns
+  std::string message;
+  // True when something that could have been a game or a ROM was left out of the dat.
+  bool skipped = false;
+};
+
+// The dat's order: without regard to ASCII case, byte order breaking ties, so the same
+// folder always gives the same dat, whatever the platform or the file system's order.
+bool DatNameLess(std::string_view a, std::string_view b);
+
+// Puts the games, and the ROMs within each game, in the dat's order.
+void SortDat(std::vector<Game>& games);
+
+}  // namespace datutil

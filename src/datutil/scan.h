@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datutil/dat.h"
+
+namespace datutil {
+
+struct ScanProgress {
+  std::size_t archivesDone = 0;  // games, archives and folders alike
+  std::size_t archivesTotal = 0;
+  std::uint64_t bytesDone = 0;  // of the files read, as they lie on disk
+  std::uint64_t bytesTotal = 0;
+};
+
+struct ScanOptions {
+  ExtraDigest extraDigest = ExtraDigest::kNone;
+  // Called now and then, from the scanning threads, one call at a time.
+  std::function<void(const ScanProgress&)> onProgress;
+};
+
+struct ScanResult {
+  std::string error;              // the source itself could not be read: nothing is written
+  std::vector<Game> games;        // in the dat's order (SortDat)
+  std::vector<Finding> findings;  // in a fixed order, whatever order the work finished in
+  std::uint64_t romCount = 0;
+  std::uint64_t romBytes = 0;  // uncompressed
+};
+
+// Each zip archive directly in source is a game named after the file without its extension;
+// each folder directly in it is a game whose files, and the files of its subfolders, are
+// its ROMs. Broken input never stops the scan: it is a finding, and the game is left out.
+// Archives are read in parallel on every core.
+ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& options);
+
+}  // namespace datutil

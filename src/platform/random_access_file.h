@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace platform {
+
+// A regular file opened for reading at any offset. Opening never blocks and never reads
+// from anything but a regular file (a FIFO, socket or device is refused), checked on what
+// was opened, so the file cannot be swapped between a check and the open.
+class RandomAccessFile {
+ public:
+  // Returns null and sets error when the file cannot be opened or is not a regular file.
+  static std::unique_ptr<RandomAccessFile> Open(const std::filesystem::path& path,
+                                                std::string& error);
+  ~RandomAccessFile();
+  RandomAccessFile(const RandomAccessFile&) = delete;
+  RandomAccessFile& operator=(const RandomAccessFile&) = delete;
+
+  std::uint64_t size() const { return size_; }
+  // Reads up to buffer.size() bytes at offset; returns how many were read (fewer only at the
+  // end of the file), or -1 with error set on a read error.
+  std::int64_t readAt(std::uint64_t offset, std::span<std::byte> buffer, std::string& error);
+
+ private:
+  struct Handle;
+  RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size);
+  std::unique_ptr<Handle> handle_;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace platform
