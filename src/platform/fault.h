@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -23,10 +25,33 @@ class FileSizeLimit {
 // Whether FileSizeLimit takes effect: Windows has no per-process cap on file sizes.
 bool CanLimitFileSize();
 
-// Runs the action in a child process and, unless it has ended by then, ends it with SIGKILL
-// once the delay has passed, as a crash or a kill from outside would. Returns whether the
-// child was killed before the action was done.
-bool RunKilledAfter(const std::function<void()>& action, std::chrono::microseconds delay);
+// An action for RunKilledAfter, made ready in the process that runs it. Windows starts that
+// process afresh from the test program, with none of the test's memory, so there the action
+// is found by its name: define each one once, at namespace scope.
+class ChildAction {
+ public:
+  using Run = std::function<void()>;
+  ChildAction(std::string name, std::function<Run()> prepare);
+  ChildAction(const ChildAction&) = delete;
+  ChildAction& operator=(const ChildAction&) = delete;
+
+  const std::string& name() const { return name_; }
+  Run prepare() const { return prepare_(); }
+  static const ChildAction* Find(std::string_view name);
+
+ private:
+  std::string name_;
+  std::function<Run()> prepare_;
+};
+
+// Runs the action in a child process and, unless it has ended by then, ends it once the delay
+// has passed since the action started, as a crash or a kill from outside would (SIGKILL,
+// TerminateProcess). Returns whether the child was killed before the action was done.
+bool RunKilledAfter(const ChildAction& action, std::chrono::microseconds delay);
+
+// Called first by the test main: in a child that RunKilledAfter started afresh, runs its action
+// and ends the process. Returns at once in any other process.
+void RunChildActionIfAsked(int argc, char** argv);
 
 // The superuser is not stopped by permissions, so tests of them cannot fail for it.
 bool IsSuperuser();

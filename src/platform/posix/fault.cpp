@@ -27,11 +27,13 @@ FileSizeLimit::~FileSizeLimit() {
 
 bool CanLimitFileSize() { return true; }
 
-bool RunKilledAfter(const std::function<void()>& action, std::chrono::microseconds delay) {
+// The child is forked with the action made ready, so it starts at once.
+bool RunKilledAfter(const ChildAction& action, std::chrono::microseconds delay) {
+  const ChildAction::Run run = action.prepare();
   const pid_t child = fork();
   if (child < 0) std::abort();
   if (child == 0) {
-    action();
+    run();
     // Straight out, so that nothing the test process set up runs again in the child.
     _exit(0);
   }
@@ -47,6 +49,8 @@ bool RunKilledAfter(const std::function<void()>& action, std::chrono::microsecon
   }
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
+
+void RunChildActionIfAsked(int, char**) {}
 
 bool IsSuperuser() { return geteuid() == 0; }
 
