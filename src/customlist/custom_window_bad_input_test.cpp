@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -31,7 +32,8 @@ struct BadInput {
   const char* name;
   MakeList make;
   std::function<Items()> items;
-  std::u16string message;  // empty when none may be shown
+  std::u16string message;   // empty when none may be shown
+  bool unreadable = false;  // kept from being read while the window opens
 };
 
 void PrintTo(const BadInput& badInput, std::ostream* out) { *out << badInput.name; }
@@ -119,11 +121,6 @@ Items RandomBinaryEntries() {
   return entries;
 }
 
-void MakeUnreadableFile(const std::string& path) {
-  std::ofstream(path) << "\"a|\"\r\n";
-  fs::permissions(path, fs::perms::none);
-}
-
 // Unreadable even for the superuser.
 void MakeLinkLoop(const std::string& path) { fs::create_symlink(fs::path(path).filename(), path); }
 
@@ -133,6 +130,9 @@ const BadInput kBadInputs[] = {
      Giving({std::u16string(u"a\0b|", 4), std::u16string(1, u'\0')}), u""},
     {"InvalidUtf8", FileHolding("\"\xC3\x28 Caf\xC3\xA9|\"\r\n"), Giving({u"Ã( CafÃ©|"}), u""},
     {"Windows1252", FileHolding("\"Caf\xE9 \x80 \x93q\x94|\"\r\n"), Giving({u"Café € “q”|"}), u""},
+    // Characters of the private use area, which a toolkit might take for its own marks.
+    {"PrivateUse", FileHolding("\"\xEE\x80\x80\xEE\x80\x81 \xEE\x80\x80|\"\r\n"),
+     Giving({u"\uE000\uE001 \uE000|"}), u""},
     {"CrOnly", FileHolding("\"a|\"\r\"b|\"\r"), Giving({u"a|", u"b|"}), u""},
     {"LfOnly", FileHolding("\"a|\"\n\"b|\"\n"), Giving({u"a|b|"}), u""},
     {"NoFinalLineEnd", FileHolding("\"a|\"\r\n\"b|\""), Giving({u"a|", u"b|"}), u""},
@@ -142,7 +142,8 @@ const BadInput kBadInputs[] = {
     {"RandomBinary", FileHolding(RandomBinary), RandomBinaryEntries, u""},
     {"Folder", [](const std::string& path) { fs::create_directory(path); }, Giving({}),
      u"Could not read custom.lst: Is a directory"},
-    {"Unreadable", MakeUnreadableFile, Giving({}), u"Could not read custom.lst: Permission denied"},
+    {"Unreadable", FileHolding("\"a|\"\r\n"), Giving({}),
+     u"Could not read custom.lst: Permission denied", true},
     {"SymlinkLoop", MakeLinkLoop, Giving({}),
      u"Could not read custom.lst: Too many levels of symbolic links"},
 };
@@ -155,10 +156,15 @@ class BadListFileTest : public testing::TestWithParam<BadInput> {
 
 TEST_P(BadListFileTest, OpensShowingWhatTheRulesGive) {
   const BadInput& badInput = GetParam();
-  if (badInput.name == std::string("Unreadable") && platform::IsSuperuser()) {
+  if (badInput.unreadable && platform::IsSuperuser()) {
     GTEST_SKIP() << "the superuser reads any file";
   }
+  if (badInput.name == std::string("SymlinkLoop") && !platform::CanMakeLinkLoops()) {
+    GTEST_SKIP() << "no symbolic link loop can be made here";
+  }
   badInput.make(folder_.file("custom.lst"));
+  std::optional<platform::UnreadableFile> unreadable;
+  if (badInput.unreadable) unreadable.emplace(folder_.file("custom.lst"));
   platform::Form* window = nullptr;
   driving::AnswerMessageBoxes([&] { window = &customlist::ShowCustomWindow(); });
 

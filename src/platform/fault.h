@@ -53,6 +53,24 @@ bool RunKilledAfter(const ChildAction& action, std::chrono::microseconds delay);
 // and ends the process. Returns at once in any other process.
 void RunChildActionIfAsked(int argc, char** argv);
 
+// Keeps this process from reading the file while the object lives: on Linux by taking its
+// permissions away, which the superuser passes; on Windows, whose read-only flag only marks a
+// file, by holding it open without sharing, as a program that locks what it works on does.
+class UnreadableFile {
+ public:
+  explicit UnreadableFile(const std::string& path);
+  ~UnreadableFile();
+  UnreadableFile(const UnreadableFile&) = delete;
+  UnreadableFile& operator=(const UnreadableFile&) = delete;
+
+ private:
+  std::string path_;
+  void* handle_ = nullptr;
+};
+
+// Whether a test can make a symbolic link that loops: not on Windows (see win32/fault.cpp).
+bool CanMakeLinkLoops();
+
 // The superuser is not stopped by permissions, so tests of them cannot fail for it.
 bool IsSuperuser();
 

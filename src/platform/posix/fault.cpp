@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 namespace platform {
@@ -51,6 +52,18 @@ bool RunKilledAfter(const ChildAction& action, std::chrono::microseconds delay) 
 }
 
 void RunChildActionIfAsked(int, char**) {}
+
+UnreadableFile::UnreadableFile(const std::string& path) : path_(path) {
+  std::filesystem::permissions(path_, std::filesystem::perms::none);
+}
+
+UnreadableFile::~UnreadableFile() {
+  std::error_code ignored;
+  std::filesystem::permissions(
+      path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ignored);
+}
+
+bool CanMakeLinkLoops() { return true; }
 
 bool IsSuperuser() { return geteuid() == 0; }
 

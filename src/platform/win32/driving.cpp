@@ -283,8 +283,8 @@ void PressKey(Form& form, Key key) {
 
 void PressAccessKey(Form& form, char letter) {
   const auto virtualKey = static_cast<WORD>(std::towupper(static_cast<wint_t>(letter)));
-  TypeKeys(form, {KeyInput(VK_MENU, false), KeyInput(virtualKey, false),
-                  KeyInput(virtualKey, true), KeyInput(VK_MENU, true)});
+  TypeKeys(form, {KeyInput(VK_MENU, false), KeyInput(virtualKey, false), KeyInput(virtualKey, true),
+                  KeyInput(VK_MENU, true)});
 }
 
 void ChooseMenuCommand(Form& form) {

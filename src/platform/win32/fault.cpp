@@ -71,12 +71,27 @@ void RunChildActionIfAsked(int argc, char** argv) {
   ExitProcess(0);
 }
 
+UnreadableFile::UnreadableFile(const std::string& path)
+    : path_(path),
+      handle_(CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr)) {
+  if (handle_ == INVALID_HANDLE_VALUE) std::abort();
+}
+
+UnreadableFile::~UnreadableFile() { CloseHandle(handle_); }
+
 // Windows has no per-process cap on file sizes; CanLimitFileSize() tells tests so.
 FileSizeLimit::FileSizeLimit(std::size_t) {}
 
 FileSizeLimit::~FileSizeLimit() = default;
 
 bool CanLimitFileSize() { return false; }
+
+// The C++ library of MinGW makes no symbolic links on Windows ("Function not implemented"), and
+// Windows lets only privileged users or developer mode make them. Wine's CreateSymbolicLinkW
+// makes one that loops, but opening it then fails with ERROR_FILE_NOT_FOUND, as for a missing
+// file, where Windows gives ERROR_CANT_RESOLVE_FILENAME: so a loop is not shown here.
+bool CanMakeLinkLoops() { return false; }
 
 // Tests run with the rights of an ordinary user.
 bool IsSuperuser() { return false; }
