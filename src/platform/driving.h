@@ -2,7 +2,7 @@
 
 // Drives real forms the way a user would, for behaviour tests. Every call delivers real
 // input events through the toolkit. Message boxes that come up while a call runs are
-// recorded and answered with their first button (OK).
+// recorded and answered with their first button, unless an answer was set for them.
 
 #include <functional>
 #include <string>
@@ -76,6 +76,10 @@ struct ShownMessageBox {
 
 // Runs an action that may show message boxes, recording and answering them.
 void AnswerMessageBoxes(const std::function<void()>& action);
+
+// The next message box that comes up is answered with the button of this caption, without its
+// access key's "&", instead of its first button. Answers set in a row go to boxes in turn.
+void AnswerNextMessageBoxWith(std::u16string button);
 
 // The message boxes shown since the last call, oldest first.
 std::vector<ShownMessageBox> TakeShownMessageBoxes();

@@ -15,6 +15,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 
 #include "platform/qt/command_button.h"
@@ -49,6 +50,11 @@ EntryListView& ListOf(Form& form, std::string_view name) {
 
 std::u16string WithoutAccessMarks(QString text) { return FromQString(text.remove(u'&')); }
 
+std::deque<std::u16string>& Answers() {
+  static std::deque<std::u16string> answers;
+  return answers;
+}
+
 void AnswerIfShown() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (!box || !box->isVisible()) return;
@@ -56,13 +62,22 @@ void AnswerIfShown() {
   shown.caption = FromQString(box->windowTitle());
   shown.text = FromQString(box->text());
   shown.hasIcon = box->icon() != QMessageBox::NoIcon;
-  for (QMessageBox::StandardButton button : {QMessageBox::Ok, QMessageBox::Cancel}) {
-    if (QAbstractButton* shownButton = box->button(button)) {
-      shown.buttons.push_back(WithoutAccessMarks(shownButton->text()));
-    }
+  std::u16string answer;
+  if (!Answers().empty()) {
+    answer = std::move(Answers().front());
+    Answers().pop_front();
+  }
+  QAbstractButton* chosen = nullptr;
+  // In the order a Windows message box shows them.
+  for (QMessageBox::StandardButton button :
+       {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
+    QAbstractButton* shownButton = box->button(button);
+    if (!shownButton) continue;
+    shown.buttons.push_back(WithoutAccessMarks(shownButton->text()));
+    if (!chosen || shown.buttons.back() == answer) chosen = shownButton;
   }
   Shown().push_back(std::move(shown));
-  box->button(QMessageBox::Ok)->click();
+  chosen->click();
 }
 
 // Keyboard shortcuts reach only the active window, as for a user typing into it.
@@ -100,6 +115,8 @@ void AnswerMessageBoxes(const std::function<void()>& action) {
   action();
   watcher.stop();
 }
+
+void AnswerNextMessageBoxWith(std::u16string button) { Answers().push_back(std::move(button)); }
 
 void Click(Form& form, std::string_view control) {
   AnswerMessageBoxes([&] { QTest::mouseClick(&WidgetOf(form, control), Qt::LeftButton); });
@@ -167,11 +184,13 @@ void ChooseMenuCommand(Form& form) {
 
 void RequestClose(Form& form) {
   QWidget& window = AsQt(form);
-  if (QWindow* handle = window.windowHandle()) {
-    handle->close();
-  } else {
-    window.close();
-  }
+  AnswerMessageBoxes([&] {
+    if (QWindow* handle = window.windowHandle()) {
+      handle->close();
+    } else {
+      window.close();
+    }
+  });
 }
 
 std::string FocusedControl(Form& form) { return AsQt(form).nameOf(&FocusTarget(form)); }

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <deque>
 #include <map>
 #include <stdexcept>
 
@@ -59,24 +60,34 @@ bool IsMessageBox(HWND window) {
   return IsOfClass(window, L"#32770") && GetDlgItem(window, kMessageBoxTextId) != nullptr;
 }
 
+std::deque<std::u16string>& Answers() {
+  static std::deque<std::u16string> answers;
+  return answers;
+}
+
 void RecordAndAnswer(HWND box) {
   ShownMessageBox shown;
   shown.caption = WindowText(box);
   shown.text = WindowText(GetDlgItem(box, kMessageBoxTextId));
-  int firstButton = 0;
+  std::u16string answer;
+  if (!Answers().empty()) {
+    answer = std::move(Answers().front());
+    Answers().pop_front();
+  }
+  int chosenButton = 0;
   for (HWND child : Children(box)) {
     if (!HasStyle(child, WS_VISIBLE)) continue;  // the buttons of other kinds of box
     if (IsOfClass(child, L"Button")) {
       shown.buttons.push_back(WithoutAccessMarks(WindowText(child)));
-      if (!firstButton) firstButton = GetDlgCtrlID(child);
+      if (!chosenButton || shown.buttons.back() == answer) chosenButton = GetDlgCtrlID(child);
     } else if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
       shown.hasIcon = shown.hasIcon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
     }
   }
   Shown().push_back(std::move(shown));
-  // Answered once the box runs its own loop, as a click on its first button would.
-  PostMessageW(box, WM_COMMAND, MAKEWPARAM(firstButton, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(box, firstButton)));
+  // Answered once the box runs its own loop, as a click on the button would.
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(chosenButton, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, chosenButton)));
 }
 
 // A message box is activated once it is laid out, before it shows.
@@ -162,6 +173,8 @@ void AnswerMessageBoxes(const std::function<void()>& action) {
   action();
 }
 
+void AnswerNextMessageBoxWith(std::u16string button) { Answers().push_back(std::move(button)); }
+
 void Click(Form& form, std::string_view control) {
   HWND button = ControlOf(form, control);
   AnswerMessageBoxes([&] {
@@ -233,7 +246,10 @@ void ChooseMenuCommand(Form& form) {
   AnswerMessageBoxes([&] { Post(window, WM_COMMAND, MAKEWPARAM(GetMenuItemID(menu, 0), 0), 0); });
 }
 
-void RequestClose(Form& form) { PostMessageW(AsWin32(form).handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+void RequestClose(Form& form) {
+  HWND window = AsWin32(form).handle();
+  AnswerMessageBoxes([&] { Post(window, WM_SYSCOMMAND, SC_CLOSE, 0); });
+}
 
 std::string FocusedControl(Form& form) {
   return AsWin32(form).nameOf(AsWin32(form).focusedControl());

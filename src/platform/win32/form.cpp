@@ -293,6 +293,10 @@ double Win32Form::fontPoints(std::string_view name) const {
 
 void Win32Form::onMenuCommand(EventHandler handler) { menuHandler_ = std::move(handler); }
 
+void Win32Form::onCloseRequest(CloseRequestHandler handler) {
+  closeRequestHandler_ = std::move(handler);
+}
+
 void Win32Form::show() {
   ShowWindow(window_, SW_SHOW);
   if (HWND first = GetNextDlgTabItem(window_, nullptr, FALSE)) SetFocus(first);
@@ -342,8 +346,8 @@ LRESULT Win32Form::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (HWND focused = focusedControl()) SetFocus(focused);
       }
       return 0;
-    case WM_CLOSE:
-      unload();
+    case WM_CLOSE:  // only the user's close command sends it; unload() does not
+      if (!closeRequestHandler_ || closeRequestHandler_()) unload();
       return 0;
     case kDestroyMessage:
       delete this;
