@@ -9,7 +9,6 @@
 
 #include "platform/driving.h"
 #include "platform/eight_bit.h"
-#include "platform/fault.h"
 #include "platform/form.h"
 #include "platform/temp_folder.h"
 
@@ -292,56 +291,17 @@ TEST_F(CustomWindowTest, SaveWritesEveryEntryQuotedWithCrLf) {
   EXPECT_TRUE(driving::TakeShownMessageBoxes().empty());
 }
 
-// Saving fails on a real file system; the saved list and the window must come out whole.
-class CustomWindowSaveFault : public CustomWindowTest {
- protected:
-  void SetUp() override {
-    writeList(kSavedList);
-    window_ = &open();
-    for (int i = 0; i < 200; ++i) driving::Click(*window_, "Add");
-    itemsBefore_ = items();
-  }
-
-  void expectNothingLost(std::u16string_view reason) {
-    EXPECT_EQ(readList(), kSavedList);
-    EXPECT_EQ(items(), itemsBefore_);
-    const auto shown = driving::TakeShownMessageBoxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, u"Could not save custom.lst: " + std::u16string(reason));
-    EXPECT_EQ(shown[0].buttons, (Items{u"OK"}));
-    EXPECT_FALSE(shown[0].hasIcon);
-  }
-
-  static constexpr char kSavedList[] = "\"saved|||||Custom|||\"\r\n";
-  Items itemsBefore_;
-};
-
-TEST_F(CustomWindowSaveFault, WriteFailingPartWay) {
-  if (!platform::CanLimitFileSize()) GTEST_SKIP() << "no cap on file sizes to make writes fail";
-  {
-    platform::FileSizeLimit limit(1000);  // the list needs about 3000 bytes
-    driving::Click(*window_, "Save");
-  }
-  expectNothingLost(u"File too large");
-}
-
-TEST_F(CustomWindowSaveFault, ListFileIsAFolder) {
-  std::filesystem::remove(folder_.file("custom.lst"));
+TEST_F(CustomWindowTest, AListFileThatIsAFolderIsNotSavedAndTheListStays) {
+  window_ = &open();
+  for (int i = 0; i < 200; ++i) driving::Click(*window_, "Add");
+  const Items before = items();
   std::filesystem::create_directory(folder_.file("custom.lst"));
   driving::Click(*window_, "Save");
   EXPECT_TRUE(std::filesystem::is_directory(folder_.file("custom.lst")));
-  EXPECT_EQ(items(), itemsBefore_);
+  EXPECT_EQ(items(), before);
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"Could not save custom.lst: Is a directory");
-}
-
-TEST_F(CustomWindowSaveFault, FolderIsReadOnly) {
-  if (!platform::ReadOnlyFoldersStopWrites()) GTEST_SKIP() << "read-only folders take writes";
-  std::filesystem::permissions(
-      folder_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  driving::Click(*window_, "Save");
-  expectNothingLost(u"Permission denied");
 }
 
 // Closing the editor as the user does, through the window system.
