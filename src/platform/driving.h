@@ -62,7 +62,8 @@ PixelRect ControlRect(Form& form, std::string_view control);
 // The control's place within the client area in the screen's own pixels, which outnumber the
 // layout's pixels by the screen's scale factor on screens of higher density.
 PixelRect DeviceRect(Form& form, std::string_view control);
-// Whether the control's text needs more room than the control has.
+// Whether the control's text needs more room than the control has. A label is drawn with room
+// to spare, and cut if any of its text lands beyond its own size.
 bool IsTextClipped(Form& form, std::string_view control);
 std::u16string FontFamily(Form& form, std::string_view control);
 double FontPoints(Form& form, std::string_view control);

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -104,6 +105,23 @@ QPoint ItemCenter(EntryListView& list, int index) {
   const QModelIndex item = list.model()->index(index, 0);
   list.scrollTo(item);
   return list.visualRect(item).center();
+}
+
+// Whether the widget, drawn twice as wide, puts ink beyond its own width: what it draws there
+// is cut off where it stands. (Taller, a label would centre its text lower.)
+bool DrawsBeyondItsWidth(QWidget& widget) {
+  const QSize size = widget.size();
+  widget.resize(2 * size.width(), size.height());
+  const QImage picture = widget.grab().toImage();
+  widget.resize(size);
+  const int width = qRound(size.width() * picture.devicePixelRatio());
+  const QRgb background = picture.pixel(picture.width() - 1, picture.height() - 1);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = width; x < picture.width(); ++x) {
+      if (picture.pixel(x, y) != background) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -261,8 +279,7 @@ bool IsTextClipped(Form& form, std::string_view control) {
   QWidget& widget = WidgetOf(form, control);
   const QFontMetrics metrics(widget.font());
   if (auto* label = qobject_cast<QLabel*>(&widget)) {
-    const QSize needed = metrics.size(0, label->text());
-    return label->width() < needed.width() || label->height() < needed.height();
+    return DrawsBeyondItsWidth(*label) || label->height() < metrics.height();
   }
   if (auto* button = dynamic_cast<CommandButton*>(&widget)) return !button->captionFits();
   if (auto* box = qobject_cast<QLineEdit*>(&widget)) {

@@ -140,6 +140,56 @@ LOGFONTW FontOf(HWND control) {
   return font;
 }
 
+// A picture of a window, as PrintWindow draws it.
+class WindowPicture {
+ public:
+  WindowPicture(HWND window, int width, int height) {
+    HDC screen = GetDC(nullptr);
+    context_ = CreateCompatibleDC(screen);
+    bitmap_ = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    previous_ = SelectObject(context_, bitmap_);
+    PrintWindow(window, context_, 0);
+  }
+  ~WindowPicture() {
+    SelectObject(context_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(context_);
+  }
+  WindowPicture(const WindowPicture&) = delete;
+  WindowPicture& operator=(const WindowPicture&) = delete;
+
+  COLORREF pixel(int x, int y) const { return GetPixel(context_, x, y); }
+
+ private:
+  HDC context_;
+  HBITMAP bitmap_;
+  HGDIOBJ previous_;
+};
+
+// Whether the control, drawn with twice its size, puts ink beyond its own size: what it draws
+// there is cut off where it stands.
+bool DrawsBeyond(HWND control) {
+  RECT place{};
+  GetWindowRect(control, &place);
+  const int width = place.right - place.left;
+  const int height = place.bottom - place.top;
+  constexpr UINT kResizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(control, nullptr, 0, 0, 2 * width, 2 * height, kResizeOnly);
+  bool beyond = false;
+  {
+    const WindowPicture picture(control, 2 * width, 2 * height);
+    const COLORREF background = picture.pixel(2 * width - 1, 2 * height - 1);
+    for (int y = 0; y < 2 * height && !beyond; ++y) {
+      for (int x = y < height ? width : 0; x < 2 * width && !beyond; ++x) {
+        beyond = picture.pixel(x, y) != background;
+      }
+    }
+  }
+  SetWindowPos(control, nullptr, 0, 0, width, height, kResizeOnly);
+  return beyond;
+}
+
 // Runs the action once the loop is running, and stops the loop once its patience is out.
 std::function<void()>* pendingAction = nullptr;
 bool loopTimedOut = false;
@@ -320,10 +370,7 @@ bool IsTextClipped(Form& form, std::string_view control) {
   HWND child = ControlOf(form, control);
   const RECT client = ClientRect(child);
   const std::u16string text = WindowText(child);
-  if (IsOfClass(child, L"Static")) {
-    const SIZE needed = TextExtent(child, text);
-    return client.right < needed.cx || client.bottom < needed.cy;
-  }
+  if (IsOfClass(child, L"Static")) return DrawsBeyond(child);
   if (IsOfClass(child, L"Button")) {
     // The caption wraps within the button's raised frame of two pixels a side.
     constexpr int kFrame = 2;
