@@ -124,29 +124,36 @@ Items RandomBinaryEntries() {
 // Unreadable even for the superuser.
 void MakeLinkLoop(const std::string& path) { fs::create_symlink(fs::path(path).filename(), path); }
 
-const BadInput kBadInputs[] = {
-    {"Empty", FileHolding(""), Giving({}), u""},
-    {"NulBytes", FileHolding(std::string("\"a\0b|\"\r\n\0\r\n", 11)),
-     Giving({std::u16string(u"a\0b|", 4), std::u16string(1, u'\0')}), u""},
-    {"InvalidUtf8", FileHolding("\"\xC3\x28 Caf\xC3\xA9|\"\r\n"), Giving({u"Ã( CafÃ©|"}), u""},
-    {"Windows1252", FileHolding("\"Caf\xE9 \x80 \x93q\x94|\"\r\n"), Giving({u"Café € “q”|"}), u""},
-    // Characters of the private use area, which a toolkit might take for its own marks.
-    {"PrivateUse", FileHolding("\"\xEE\x80\x80\xEE\x80\x81 \xEE\x80\x80|\"\r\n"),
-     Giving({u"\uE000\uE001 \uE000|"}), u""},
-    {"CrOnly", FileHolding("\"a|\"\r\"b|\"\r"), Giving({u"a|", u"b|"}), u""},
-    {"LfOnly", FileHolding("\"a|\"\n\"b|\"\n"), Giving({u"a|b|"}), u""},
-    {"NoFinalLineEnd", FileHolding("\"a|\"\r\n\"b|\""), Giving({u"a|", u"b|"}), u""},
-    {"FiftyMegabyteLine", FileHolding(FiftyMegabyteLine),
-     [] { return Items{FiftyMegabyteEntry()}; }, u""},
-    {"MillionLines", FileHolding(MillionLines), MillionEntries, u""},
-    {"RandomBinary", FileHolding(RandomBinary), RandomBinaryEntries, u""},
-    {"Folder", [](const std::string& path) { fs::create_directory(path); }, Giving({}),
-     u"Could not read custom.lst: Is a directory"},
-    {"Unreadable", FileHolding("\"a|\"\r\n"), Giving({}),
-     u"Could not read custom.lst: Permission denied", true},
-    {"SymlinkLoop", MakeLinkLoop, Giving({}),
-     u"Could not read custom.lst: Too many levels of symbolic links"},
-};
+std::vector<BadInput> BadInputs() {
+  std::vector<BadInput> badInputs = {
+      {"Empty", FileHolding(""), Giving({}), u""},
+      {"NulBytes", FileHolding(std::string("\"a\0b|\"\r\n\0\r\n", 11)),
+       Giving({std::u16string(u"a\0b|", 4), std::u16string(1, u'\0')}), u""},
+      {"InvalidUtf8", FileHolding("\"\xC3\x28 Caf\xC3\xA9|\"\r\n"), Giving({u"Ã( CafÃ©|"}), u""},
+      {"Windows1252", FileHolding("\"Caf\xE9 \x80 \x93q\x94|\"\r\n"), Giving({u"Café € “q”|"}),
+       u""},
+      // Characters of the private use area, which a toolkit might take for its own marks.
+      {"PrivateUse", FileHolding("\"\xEE\x80\x80\xEE\x80\x81 \xEE\x80\x80|\"\r\n"),
+       Giving({u"\uE000\uE001 \uE000|"}), u""},
+      {"CrOnly", FileHolding("\"a|\"\r\"b|\"\r"), Giving({u"a|", u"b|"}), u""},
+      {"LfOnly", FileHolding("\"a|\"\n\"b|\"\n"), Giving({u"a|b|"}), u""},
+      {"NoFinalLineEnd", FileHolding("\"a|\"\r\n\"b|\""), Giving({u"a|", u"b|"}), u""},
+      {"FiftyMegabyteLine", FileHolding(FiftyMegabyteLine),
+       [] { return Items{FiftyMegabyteEntry()}; }, u""},
+      {"MillionLines", FileHolding(MillionLines), MillionEntries, u""},
+      {"RandomBinary", FileHolding(RandomBinary), RandomBinaryEntries, u""},
+      {"Folder", [](const std::string& path) { fs::create_directory(path); }, Giving({}),
+       u"Could not read custom.lst: Is a directory"},
+      {"Unreadable", FileHolding("\"a|\"\r\n"), Giving({}),
+       u"Could not read custom.lst: Permission denied", true},
+  };
+  // Made where the platform can (see CanMakeLinkLoops).
+  if (platform::CanMakeLinkLoops()) {
+    badInputs.push_back({"SymlinkLoop", MakeLinkLoop, Giving({}),
+                         u"Could not read custom.lst: Too many levels of symbolic links"});
+  }
+  return badInputs;
+}
 
 class BadListFileTest : public testing::TestWithParam<BadInput> {
  protected:
@@ -158,9 +165,6 @@ TEST_P(BadListFileTest, OpensShowingWhatTheRulesGive) {
   const BadInput& badInput = GetParam();
   if (badInput.unreadable && platform::IsSuperuser()) {
     GTEST_SKIP() << "the superuser reads any file";
-  }
-  if (badInput.name == std::string("SymlinkLoop") && !platform::CanMakeLinkLoops()) {
-    GTEST_SKIP() << "no symbolic link loop can be made here";
   }
   badInput.make(folder_.file("custom.lst"));
   std::optional<platform::UnreadableFile> unreadable;
@@ -177,7 +181,7 @@ TEST_P(BadListFileTest, OpensShowingWhatTheRulesGive) {
   EXPECT_EQ(messages, badInput.message.empty() ? Items{} : Items{badInput.message});
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadListFileTest, testing::ValuesIn(kBadInputs),
+INSTANTIATE_TEST_SUITE_P(Cases, BadListFileTest, testing::ValuesIn(BadInputs()),
                          [](const testing::TestParamInfo<BadInput>& info) {
                            return info.param.name;
                          });

@@ -13,17 +13,13 @@ namespace platform {
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(std::size_t bytes);
-  // Restores the previous limit; Windows has none to restore.
-  ~FileSizeLimit();  // NOLINT(performance-trivially-destructible)
+  ~FileSizeLimit();  // restores the previous limit
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   unsigned long long previousLimit_ = 0;
 };
-
-// Whether FileSizeLimit takes effect: Windows has no per-process cap on file sizes.
-bool CanLimitFileSize();
 
 // An action for RunKilledAfter, made ready in the process that runs it. Windows starts that
 // process afresh from the test program, with none of the test's memory, so there the action
@@ -73,9 +69,5 @@ bool CanMakeLinkLoops();
 
 // The superuser is not stopped by permissions, so tests of them cannot fail for it.
 bool IsSuperuser();
-
-// Whether taking write permission away from a folder stops this process writing into it: not
-// for the superuser, and not on Windows, where a folder's read-only flag only marks it.
-bool ReadOnlyFoldersStopWrites();
 
 }  // namespace platform

@@ -26,8 +26,6 @@ FileSizeLimit::~FileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-bool CanLimitFileSize() { return true; }
-
 // The child is forked with the action made ready, so it starts at once.
 bool RunKilledAfter(const ChildAction& action, std::chrono::microseconds delay) {
   const ChildAction::Run run = action.prepare();
@@ -66,7 +64,5 @@ UnreadableFile::~UnreadableFile() {
 bool CanMakeLinkLoops() { return true; }
 
 bool IsSuperuser() { return geteuid() == 0; }
-
-bool ReadOnlyFoldersStopWrites() { return !IsSuperuser(); }
 
 }  // namespace platform

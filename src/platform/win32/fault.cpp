@@ -80,13 +80,6 @@ UnreadableFile::UnreadableFile(const std::string& path)
 
 UnreadableFile::~UnreadableFile() { CloseHandle(handle_); }
 
-// Windows has no per-process cap on file sizes; CanLimitFileSize() tells tests so.
-FileSizeLimit::FileSizeLimit(std::size_t) {}
-
-FileSizeLimit::~FileSizeLimit() = default;
-
-bool CanLimitFileSize() { return false; }
-
 // The C++ library of MinGW makes no symbolic links on Windows ("Function not implemented"), and
 // Windows lets only privileged users or developer mode make them. Wine's CreateSymbolicLinkW
 // makes one that loops, but opening it then fails with ERROR_FILE_NOT_FOUND, as for a missing
@@ -95,7 +88,5 @@ bool CanMakeLinkLoops() { return false; }
 
 // Tests run with the rights of an ordinary user.
 bool IsSuperuser() { return false; }
-
-bool ReadOnlyFoldersStopWrites() { return false; }
 
 }  // namespace platform
