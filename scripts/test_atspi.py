@@ -245,7 +245,9 @@ def generation_run(program, folder):
 def editor_run(program, folder):
     app = App(program, folder)
     try:
-        app.window("frame", "Choose Your Editor")
+        start = app.window("frame", "Choose Your Editor")
+        # Keys go to the window with the focus, which a window gains only once shown.
+        check_focus(start, "push button", "Auto Generate a Dat")
         press("Tab", "space")
         custom = app.window("frame", "Manual Dat Creation")
         app.gone("frame", "Choose Your Editor")
