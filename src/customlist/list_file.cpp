@@ -1,6 +1,7 @@
 #include "customlist/list_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -15,6 +16,11 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Enough entries to make handing them on cheap, few enough to take little memory.
 constexpr size_t kBatchEntries = 4096;
+
+// A longer file is not loaded. Its lines, at least a byte each, then stay within the list
+// box's int count, and the editor within about 4 GB: the bytes read, plus the entries at
+// about three times the file's size.
+constexpr std::uint64_t kMaxListFileBytes = std::uint64_t{1} << 30;
 
 // Saving writes the file in pieces of about this size, so the encoded list is never held whole.
 constexpr size_t kPieceBytes = 1 << 20;
@@ -88,7 +94,7 @@ std::string EncodeListFile(const std::vector<std::u16string>& entries) {
 }
 
 std::string LoadListFileInBatches(const EntryBatchSink& takeEntries) {
-  const platform::ReadResult read = platform::ReadWholeFile(kListFileName);
+  const platform::ReadResult read = platform::ReadWholeFile(kListFileName, kMaxListFileBytes);
   if (!read.error.empty()) return read.error;
   DecodeListFile(read.bytes, takeEntries);
   return {};
