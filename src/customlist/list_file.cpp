@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <iterator>
 #include <utility>
 
@@ -42,6 +44,14 @@ platform::EightBitEncoder EncoderFor(const EntryWalk& forEachEntry) {
   platform::EightBitEncoder encoder;
   forEachEntry([&encoder](std::u16string_view entry) { encoder.take(entry); });
   return encoder;
+}
+
+// A file too large to load is no list the editor wrote, and may be one the user keeps, such as
+// a disk image saved under the list's name: it is not replaced either.
+bool ListFileTooLarge() {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(kListFileName, error);
+  return !error && size > kMaxListFileBytes;
 }
 
 EntryWalk WalkOf(const std::vector<std::u16string>& entries) {
@@ -109,6 +119,7 @@ LoadResult LoadListFile() {
 }
 
 std::string SaveListFileFrom(const EntryWalk& forEachEntry) {
+  if (ListFileTooLarge()) return platform::kFileTooLarge;
   const platform::EightBitEncoder encoder = EncoderFor(forEachEntry);
   platform::FileReplacement file(kListFileName);
   std::string piece;

@@ -42,5 +42,7 @@ bool ReadOnlyFoldersStopWrites();
 bool MakeFifo(const std::string& path);
 // A character device with the numbers of /dev/null, so that a write to it would harm nothing.
 bool MakeNullDevice(const std::string& path);
+// A symlink to one of the system's devices, such as "/dev/zero".
+bool LinkToSystemDevice(const std::string& path, const std::string& device);
 
 }  // namespace platform

@@ -33,17 +33,6 @@ class Umask {
   mode_t previous_;
 };
 
-// What stands at a path, and where its links lead: a special file must be left as it was.
-struct Kind {
-  fs::file_type itself;
-  fs::file_type followed;
-  bool operator==(const Kind&) const = default;
-};
-
-Kind KindOf(const std::string& path) {
-  return {fs::symlink_status(path).type(), fs::status(path).type()};
-}
-
 // Makes the special file at path; returns false where this process may not.
 using MakeSpecial = std::function<bool(const std::string& path)>;
 
@@ -61,7 +50,7 @@ bool MakeLinkToFifo(const std::string& path) {
 struct SpecialFile {
   const char* name;
   MakeSpecial make;
-  Kind kind;
+  FileKind kind;
 };
 
 void PrintTo(const SpecialFile& file, std::ostream* out) { *out << file.name; }

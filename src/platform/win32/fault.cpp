@@ -19,4 +19,6 @@ bool MakeFifo(const std::string&) { return false; }
 
 bool MakeNullDevice(const std::string&) { return false; }
 
+bool LinkToSystemDevice(const std::string&, const std::string&) { return false; }
+
 }  // namespace platform
