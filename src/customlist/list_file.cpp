@@ -19,9 +19,9 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Enough entries to make handing them on cheap, few enough to take little memory.
 constexpr size_t kBatchEntries = 4096;
 
-// A longer file is not loaded. Its lines, at least a byte each, then stay within the list
-// box's int count, and the editor within about 4 GB: the bytes read, plus the entries at
-// about three times the file's size.
+// A longer file is not loaded. Loading peaks at about three times the file's size, so the
+// editor stays within about 3.5 GB, and the lines, at least a byte each, within the list
+// box's int count.
 constexpr std::uint64_t kMaxListFileBytes = std::uint64_t{1} << 30;
 
 // Saving writes the file in pieces of about this size, so the encoded list is never held whole.
