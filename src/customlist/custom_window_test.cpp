@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <ostream>
 #include <sstream>
 
@@ -389,7 +389,7 @@ TEST_P(UnsavableListTest, OpensEmptyAndSaveReplacesNothing) {
   const platform::FileKind kind = platform::KindOf(path);
   const auto sizeOf = [&] {
     return kind.followed == std::filesystem::file_type::regular ? std::filesystem::file_size(path)
-                                                                 : 0;
+                                                                : 0;
   };
   const std::uintmax_t size = sizeOf();
   const std::vector<std::string> names = platform::NamesIn(folder_.path());

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <system_error>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "platform/eight_bit.h"

@@ -99,12 +99,17 @@ std::string ReadRegularFile(HANDLE file, const std::string& path, std::uint64_t 
 
 // Opened for no access at all and with the flag that lets folders open too, which reads
 // nothing and waits for nothing, only to see what is there. Checked again just before the
-// move, since the file can change while the new one is written. A missing file is created.
+// move, since the file can change while the new one is written. A missing file is created;
+// what is there but cannot be looked at, such as a busy pipe, is not replaced.
 std::string RefusalToReplace(const std::string& path) {
   const HANDLE file =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return {};
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return missing ? std::string() : ErrorText(error, path);
+  }
   std::string refusal = RefusalOf(file);
   CloseHandle(file);
   return refusal;
@@ -214,7 +219,9 @@ void FileReplacement::write(std::string_view bytes) {
 std::string FileReplacement::commit() {
   if (fd_ < 0) return error_;
   std::string error = error_;
-  if (error.empty() && !FlushFileBuffers(Handle(fd_))) error = ErrorText(GetLastError(), targetPath_);
+  if (error.empty() && !FlushFileBuffers(Handle(fd_))) {
+    error = ErrorText(GetLastError(), targetPath_);
+  }
   // Closing the descriptor closes its handle.
   _close(std::exchange(fd_, -1));
   if (error.empty()) error = RefusalToReplace(targetPath_);
