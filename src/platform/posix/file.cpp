@@ -157,6 +157,9 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   if (fd < 0) {
     if (errno == ENOENT) {
       result.missing = true;
+    } else if (errno == ENXIO || errno == ENODEV) {
+      // A socket, or a device without its driver: never a regular file.
+      result.error = kNotRegularFile;
     } else {
       result.error = ErrorText(errno);
     }

@@ -1,7 +1,10 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -43,6 +46,18 @@ MakeSpecial LinkTo(const std::string& target) {
   };
 }
 
+// Opening a socket fails outright, for a reason of its own.
+bool MakeSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(address.sun_path)) return false;
+  path.copy(address.sun_path, path.size());
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return bound;
+}
+
 bool MakeLinkToFifo(const std::string& path) {
   return MakeFifo(path + ".fifo") && LinkTo(fs::path(path).filename().string() + ".fifo")(path);
 }
@@ -59,6 +74,7 @@ const SpecialFile kSpecialFiles[] = {
     // Opened for reading in the ordinary way, a FIFO without a writer waits for good.
     {"Fifo", MakeFifo, {fs::file_type::fifo, fs::file_type::fifo}},
     {"LinkToFifo", MakeLinkToFifo, {fs::file_type::symlink, fs::file_type::fifo}},
+    {"Socket", MakeSocket, {fs::file_type::socket, fs::file_type::socket}},
     // Endless zeros, with a length of 0.
     {"LinkToDevZero", LinkTo("/dev/zero"), {fs::file_type::symlink, fs::file_type::character}},
     {"DeviceNode", MakeNullDevice, {fs::file_type::character, fs::file_type::character}},
