@@ -30,6 +30,7 @@ else()
   set(datutil_platform_libraries OpenSSL::Crypto Iconv::Iconv)
   set(datutil_test_platform_sources
     src/platform/posix/fault.cpp
+    src/platform/posix/name_text_test.cpp
     src/platform/posix/special_files.cpp
     src/platform/posix/temp_folder.cpp
   )
