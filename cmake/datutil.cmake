@@ -62,3 +62,13 @@ target_link_libraries(datutil_tests PRIVATE datutil_core ZLIB::ZLIB GTest::gtest
 gtest_discover_tests(datutil_tests
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
+
+# The reader against Python's zipfile and Info-ZIP's unzip, on archives the script makes.
+if(NOT WIN32)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_executable(zip_dump src/datutil/zip_dump.cpp)
+  target_link_libraries(zip_dump PRIVATE datutil_core ZLIB::ZLIB)
+  add_test(NAME zip_reader_differential
+           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/src/datutil/zip_differential_test.py
+                   $<TARGET_FILE:zip_dump>)
+endif()
