@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 namespace platform {
@@ -16,7 +17,7 @@ using ByteTable = std::array<std::string, 256>;
 // same value: glibc leaves five of Windows-1252's undefined, and Windows maps them so.
 ByteTable TableFromIconv(const char* codePage) {
   iconv_t converter = iconv_open("UTF-8", codePage);
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
+  if (reinterpret_cast<std::intptr_t>(converter) == -1) {
     throw std::system_error(errno, std::generic_category(), "iconv_open");
   }
   ByteTable table;
