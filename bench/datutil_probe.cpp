@@ -107,17 +107,22 @@ int main(int argc, char** argv) {
   const std::string_view mode = argv[1];
   const fs::path folder = argv[2];
   const Clock::time_point start = Clock::now();
-  if (mode == "scan") {
-    Scan(folder, datutil::ExtraDigest::kNone);
-  } else if (mode == "scan-x") {
-    Scan(folder, datutil::ExtraDigest::kSha1);
-  } else if (mode == "directories") {
-    Directories(folder);
-  } else if (mode == "inflate") {
-    Inflate(folder);
-  } else {
-    std::fputs("unknown mode\n", stderr);
-    return 2;
+  try {
+    if (mode == "scan") {
+      Scan(folder, datutil::ExtraDigest::kNone);
+    } else if (mode == "scan-x") {
+      Scan(folder, datutil::ExtraDigest::kSha1);
+    } else if (mode == "directories") {
+      Directories(folder);
+    } else if (mode == "inflate") {
+      Inflate(folder);
+    } else {
+      std::fputs("unknown mode\n", stderr);
+      return 2;
+    }
+  } catch (const std::exception& exception) {
+    std::fprintf(stderr, "datutil_probe: %s\n", exception.what());
+    return 1;
   }
   const std::chrono::duration<double> taken = Clock::now() - start;
   std::printf("%.6f %zu\n", taken.count(), bench::PeakResidentKilobytes());

@@ -133,7 +133,7 @@ std::string FindEndRecord(platform::RandomAccessFile& file, Tail& tail, EndRecor
   if (file.size() < kEndSize) return "too short to be a zip archive";
   constexpr std::uint64_t kShortTail = 1024;
   bool exact = false;
-  const std::string error = FindEndRecordWithin(file, kShortTail, tail, end, exact);
+  std::string error = FindEndRecordWithin(file, kShortTail, tail, end, exact);
   if (exact || file.size() <= kShortTail) return error;
   return FindEndRecordWithin(file, kEndSize + kMaxCommentSize, tail, end, exact);
 }
