@@ -20,10 +20,12 @@ void ProbeEachIteration(benchmark::State& state, const char* mode,
     const bench::ChildRun run = bench::RunChild({DATUTIL_PROBE_PATH, mode, folder.path});
     double seconds = 0;
     double peakKilobytes = 0;
-    std::istringstream(run.output) >> seconds >> peakKilobytes;
+    double processorSeconds = 0;
+    std::istringstream(run.output) >> seconds >> peakKilobytes >> processorSeconds;
     state.SetIterationTime(seconds);
     bench::Record(figure, 0, seconds);
     bench::Record(figure + " peak kB", 0, peakKilobytes);
+    bench::Record(figure + " processor", 0, processorSeconds);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(folder.romBytes));
 }
@@ -75,6 +77,15 @@ void PrintAgainstFloor(const char* what, const std::string& figure, double targe
   PrintTarget(what, figures, floor > 0 ? taken / floor : 0, target, "x");
 }
 
+// Shown only: on a machine shared with other work the scan's threads may not get a core
+// each, and then the processor time tells whether the work itself grew.
+void PrintProcessorTime(const char* what, const std::string& figure) {
+  const double taken = bench::Median(figure + " processor", 0);
+  const double floor = bench::Median(figure + " floor processor", 0);
+  std::printf("%-34s %.0f ms vs floor %.0f ms of processor time: %.2fx\n", what, taken * 1000,
+              floor * 1000, floor > 0 ? taken / floor : 0);
+}
+
 void PrintPeakMemory(const char* what, const std::string& figure) {
   const double peak = bench::Median(figure + " peak kB", 0) / 1024;
   PrintTarget(what, "peak resident memory", peak, 64, " MB");
@@ -86,7 +97,9 @@ void PrintTargets() {
               folder.archives, static_cast<double>(folder.romBytes) / kMegabyte,
               static_cast<double>(folder.archiveBytes) / kMegabyte);
   PrintAgainstFloor("Scan, directories only", "scan", 1.5);
+  PrintProcessorTime("  (shown only)", "scan");
   PrintAgainstFloor("Scan with -x (SHA-1), all cores", "scan -x", 0.5);
+  PrintProcessorTime("  (shown only)", "scan -x");
   PrintPeakMemory("Peak memory, scan", "scan");
   PrintPeakMemory("Peak memory, scan with -x", "scan -x");
   PrintPeakMemory("Peak memory, -x on a 2 GB member", "huge -x");

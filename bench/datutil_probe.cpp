@@ -6,10 +6,12 @@
 //   datutil_probe inflate FOLDER      the floor of the second: on one thread, inflates every
 //                                     member and hashes it (SHA-1 and CRC-32), with the same
 //                                     libraries
-// Each prints the seconds taken and the process's peak resident memory in kB.
+// Each prints the seconds taken, the process's peak resident memory in kB, and the processor
+// seconds its threads took together.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -107,6 +109,7 @@ int main(int argc, char** argv) {
   const std::string_view mode = argv[1];
   const fs::path folder = argv[2];
   const Clock::time_point start = Clock::now();
+  const std::clock_t processorStart = std::clock();
   try {
     if (mode == "scan") {
       Scan(folder, datutil::ExtraDigest::kNone);
@@ -125,6 +128,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::chrono::duration<double> taken = Clock::now() - start;
-  std::printf("%.6f %zu\n", taken.count(), bench::PeakResidentKilobytes());
+  const double processorSeconds =
+      static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
+  std::printf("%.6f %zu %.6f\n", taken.count(), bench::PeakResidentKilobytes(), processorSeconds);
   return 0;
 }

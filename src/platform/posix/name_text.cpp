@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -42,6 +43,10 @@ ByteTable TableFromIconv(const char* codePage) {
 }
 
 std::string Convert(const ByteTable& table, std::string_view bytes) {
+  // Most names are ASCII, which both code pages share with UTF-8.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return std::string(bytes);
+  }
   std::string text;
   text.reserve(bytes.size() * 2);
   for (const char byte : bytes) text += table[static_cast<unsigned char>(byte)];
