@@ -36,13 +36,4 @@ bool IsSuperuser();
 // for the superuser, and not on Windows, where a folder's read-only flag only marks it.
 bool ReadOnlyFoldersStopWrites();
 
-// Special files in place of a list, which must be neither read nor replaced. Each returns
-// whether it could be made: Windows has neither in a folder, and a user without the right, or
-// a container that forbids it, may not make a device node.
-bool MakeFifo(const std::string& path);
-// A character device with the numbers of /dev/null, so that a write to it would harm nothing.
-bool MakeNullDevice(const std::string& path);
-// A symlink to one of the system's devices, such as "/dev/zero".
-bool LinkToSystemDevice(const std::string& path, const std::string& device);
-
 }  // namespace platform

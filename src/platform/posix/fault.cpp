@@ -2,8 +2,6 @@
 
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,16 +51,5 @@ bool RunKilledAfter(const std::function<void()>& action, std::chrono::microsecon
 bool IsSuperuser() { return geteuid() == 0; }
 
 bool ReadOnlyFoldersStopWrites() { return !IsSuperuser(); }
-
-bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
-
-bool MakeNullDevice(const std::string& path) {
-  struct stat null {};
-  return stat("/dev/null", &null) == 0 && mknod(path.c_str(), S_IFCHR | 0600, null.st_rdev) == 0;
-}
-
-bool LinkToSystemDevice(const std::string& path, const std::string& device) {
-  return symlink(device.c_str(), path.c_str()) == 0;
-}
 
 }  // namespace platform

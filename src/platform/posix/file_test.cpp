@@ -1,9 +1,7 @@
 #include "platform/file.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +12,7 @@
 
 #include "platform/fault.h"
 #include "platform/file_fixture.h"
+#include "platform/special_files.h"
 #include "platform/temp_folder.h"
 
 namespace platform {
@@ -44,18 +43,6 @@ MakeSpecial LinkTo(const std::string& target) {
     fs::create_symlink(target, path);
     return true;
   };
-}
-
-// Opening a socket fails outright, for a reason of its own.
-bool MakeSocket(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof(address.sun_path)) return false;
-  path.copy(address.sun_path, path.size());
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
-  close(fd);
-  return bound;
 }
 
 bool MakeLinkToFifo(const std::string& path) {

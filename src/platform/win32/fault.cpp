@@ -14,11 +14,4 @@ bool IsSuperuser() { return false; }
 
 bool ReadOnlyFoldersStopWrites() { return false; }
 
-// A folder on Windows holds files and folders only: pipes and devices have names of their own.
-bool MakeFifo(const std::string&) { return false; }
-
-bool MakeNullDevice(const std::string&) { return false; }
-
-bool LinkToSystemDevice(const std::string&, const std::string&) { return false; }
-
 }  // namespace platform
