@@ -16,8 +16,6 @@ if(WIN32)
   )
   set(datutil_platform_libraries bcrypt)
   set(datutil_test_platform_sources
-    src/platform/win32/fault.cpp
-    src/platform/win32/special_files.cpp
     src/platform/win32/temp_folder.cpp
   )
 else()
@@ -29,6 +27,7 @@ else()
   )
   set(datutil_platform_libraries OpenSSL::Crypto Iconv::Iconv)
   set(datutil_test_platform_sources
+    src/datutil/scan_posix_test.cpp
     src/platform/posix/fault.cpp
     src/platform/posix/name_text_test.cpp
     src/platform/posix/special_files.cpp

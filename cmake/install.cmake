@@ -2,7 +2,7 @@
 include(GNUInstallDirs)
 
 set(DATDESK_APP_ID io.github.datdesk.DatDesk)
-set(DATDESK_VERSION 0.1.0)
+set(DATDESK_VERSION ${PROJECT_VERSION})
 
 install(TARGETS datdesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES data/${DATDESK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

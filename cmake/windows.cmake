@@ -30,7 +30,6 @@ set(platform_core_sources
 )
 set(platform_driving_sources
   src/platform/win32/child_processes.cpp
-  src/platform/win32/fault.cpp
   src/platform/win32/special_files.cpp
   src/platform/win32/temp_folder.cpp
   src/platform/win32/driving.cpp
@@ -44,11 +43,48 @@ set(platform_test_sources
   src/platform/win32/file_test.cpp
   src/platform/win32/process_test.cpp
   src/platform/win32/folder_dialog_test.cpp
+  src/platform/win32/resources_test.cpp
 )
-set(platform_test_libraries)
+set(platform_test_libraries version)
 # A fresh Wine prefix sets up its fonts and desktop on the first window, which can take long.
 set(test_discovery_timeout 120)
 # Wine shows the build machine's root folder as drive Z:.
 set(host_path_prefix "Z:")
 # The list file as this build writes it: in the ANSI code page of Wine's default locale.
 set(list_file_fixture custom_windows1252.lst)
+
+# Resources: the manifest goes into every program that shows DatDesk's windows, the tests too;
+# datdesk.exe also carries its icon, made from the project's picture, and its version.
+enable_language(RC)
+set(resources ${CMAKE_BINARY_DIR}/resources)
+configure_file(data/windows/datdesk.manifest.in ${resources}/datdesk.manifest @ONLY)
+string(REPLACE "." "," DATDESK_VERSION_NUMBERS "${PROJECT_VERSION}.0")
+configure_file(data/windows/datdesk.rc.in ${resources}/datdesk.rc @ONLY)
+
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(ICOTOOL icotool REQUIRED)
+set(icon_picture ${CMAKE_SOURCE_DIR}/data/io.github.datdesk.DatDesk.svg)
+set(icon_sizes 16 24 32 48 64 256)
+set(icon_commands)
+set(icon_images)
+foreach(size IN LISTS icon_sizes)
+  list(APPEND icon_commands
+    COMMAND ${RSVG_CONVERT} -w ${size} -h ${size} -o ${resources}/icon-${size}.png ${icon_picture})
+  list(APPEND icon_images ${resources}/icon-${size}.png)
+endforeach()
+list(POP_BACK icon_images largest_image)
+add_custom_command(OUTPUT ${resources}/datdesk.ico
+  ${icon_commands}
+  # The largest size is kept as PNG, as Windows stores it, the others as bitmaps.
+  COMMAND ${ICOTOOL} --create -o ${resources}/datdesk.ico ${icon_images} --raw=${largest_image}
+  DEPENDS ${icon_picture}
+  VERBATIM)
+
+set_source_files_properties(data/windows/manifest.rc PROPERTIES
+  INCLUDE_DIRECTORIES ${resources}
+  OBJECT_DEPENDS ${resources}/datdesk.manifest)
+set_source_files_properties(${resources}/datdesk.rc PROPERTIES
+  INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}/data/windows;${resources}"
+  OBJECT_DEPENDS "${resources}/datdesk.manifest;${resources}/datdesk.ico")
+set(platform_app_sources ${resources}/datdesk.rc ${resources}/datdesk.ico)
+set(platform_window_program_sources data/windows/manifest.rc)

@@ -2,6 +2,7 @@
 
 #include "customlist/list_file.h"
 #include "customlist/list_record.h"
+#include "customlist/unsaved_changes.h"
 #include "platform/eight_bit.h"
 #include "platform/form.h"
 #include "platform/message_box.h"
@@ -63,11 +64,14 @@ class CustomWindow : public platform::FormCode {
     form_.control("Save").onClick([this] { save(); });
     list_.onClick([this] { leaveUpdateMode(); });
     list_.onDoubleClick([this] { pickForEditing(); });
+    form_.onCloseRequest([this] { return mayClose(); });
   }
 
   void load() {
     const std::string error = LoadListFileInBatches(
         [this](std::vector<std::u16string> entries) { list_.addItems(std::move(entries)); });
+    // What could be read is what the user sees, and what closing compares with.
+    changes_.markSaved(list_.count());
     if (!error.empty()) {
       platform::ShowMessageBox(u"Could not read custom.lst: " + Reason(error),
                                platform::MessageButtons::Ok);
@@ -95,7 +99,7 @@ class CustomWindow : public platform::FormCode {
     if (inUpdateMode()) {
       // With no entry selected there is nothing to replace; the line is still kept.
       const int selected = list_.selectedIndex();
-      if (selected >= 0) list_.removeItem(selected);
+      if (selected >= 0) removeEntry(selected);
       list_.addItem(std::move(line));
       setText("Add", kAddCaption);
     } else {
@@ -120,20 +124,45 @@ class CustomWindow : public platform::FormCode {
 
   void deleteSelected() {
     const int selected = list_.selectedIndex();
-    if (selected >= 0) list_.removeItem(selected);
+    if (selected >= 0) removeEntry(selected);
   }
 
-  void save() {
+  void removeEntry(int index) {
+    changes_.removing(index, list_.item(index));
+    list_.removeItem(index);
+  }
+
+  // Whether the list was saved; a failure is shown.
+  bool save() {
     const std::string error =
         SaveListFileFrom([this](const auto& visit) { list_.forEachItem(visit); });
     if (!error.empty()) {
       platform::ShowMessageBox(u"Could not save custom.lst: " + Reason(error),
                                platform::MessageButtons::Ok);
+      return false;
+    }
+    changes_.markSaved(list_.count());
+    return true;
+  }
+
+  bool mayClose() {
+    if (!changes_.differ(list_.count(), [this](int index) { return list_.item(index); })) {
+      return true;
+    }
+    switch (platform::ShowMessageBox(u"Save changes to custom.lst?",
+                                     platform::MessageButtons::YesNoCancel)) {
+      case platform::MessageAnswer::Yes:
+        return save();
+      case platform::MessageAnswer::No:
+        return true;
+      default:
+        return false;
     }
   }
 
   platform::Form& form_;
   platform::ListBox& list_;
+  UnsavedChanges changes_;
 };
 
 }  // namespace

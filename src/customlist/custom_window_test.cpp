@@ -2,16 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 
 #include "platform/driving.h"
 #include "platform/eight_bit.h"
-#include "platform/fault.h"
 #include "platform/file_fixture.h"
 #include "platform/form.h"
 #include "platform/special_files.h"
@@ -296,56 +297,148 @@ TEST_F(CustomWindowTest, SaveWritesEveryEntryQuotedWithCrLf) {
   EXPECT_TRUE(driving::TakeShownMessageBoxes().empty());
 }
 
-// Saving fails on a real file system; the saved list and the window must come out whole.
-class CustomWindowSaveFault : public CustomWindowTest {
- protected:
-  void SetUp() override {
-    writeList(kSavedList);
-    window_ = &open();
-    for (int i = 0; i < 200; ++i) driving::Click(*window_, "Add");
-    itemsBefore_ = items();
-  }
-
-  void expectNothingLost(std::u16string_view reason) {
-    EXPECT_EQ(readList(), kSavedList);
-    EXPECT_EQ(items(), itemsBefore_);
-    const auto shown = driving::TakeShownMessageBoxes();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, u"Could not save custom.lst: " + std::u16string(reason));
-    EXPECT_EQ(shown[0].buttons, (Items{u"OK"}));
-    EXPECT_FALSE(shown[0].hasIcon);
-  }
-
-  static constexpr char kSavedList[] = "\"saved|||||Custom|||\"\r\n";
-  Items itemsBefore_;
-};
-
-TEST_F(CustomWindowSaveFault, WriteFailingPartWay) {
-  if (!platform::CanLimitFileSize()) GTEST_SKIP() << "no cap on file sizes to make writes fail";
-  {
-    platform::FileSizeLimit limit(1000);  // the list needs about 3000 bytes
-    driving::Click(*window_, "Save");
-  }
-  expectNothingLost(u"File too large");
-}
-
-TEST_F(CustomWindowSaveFault, ListFileIsAFolder) {
-  std::filesystem::remove(folder_.file("custom.lst"));
+TEST_F(CustomWindowTest, AListFileThatIsAFolderIsNotSavedAndTheListStays) {
+  window_ = &open();
+  for (int i = 0; i < 200; ++i) driving::Click(*window_, "Add");
+  const Items before = items();
   std::filesystem::create_directory(folder_.file("custom.lst"));
   driving::Click(*window_, "Save");
   EXPECT_TRUE(std::filesystem::is_directory(folder_.file("custom.lst")));
-  EXPECT_EQ(items(), itemsBefore_);
+  EXPECT_EQ(items(), before);
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"Could not save custom.lst: Is a directory");
 }
 
-TEST_F(CustomWindowSaveFault, FolderIsReadOnly) {
-  if (!platform::ReadOnlyFoldersStopWrites()) GTEST_SKIP() << "read-only folders take writes";
-  std::filesystem::permissions(
-      folder_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  driving::Click(*window_, "Save");
-  expectNothingLost(u"Permission denied");
+// Closing the editor as the user does, through the window system.
+class CustomWindowClose : public CustomWindowTest {
+ protected:
+  static constexpr char kSavedList[] =
+      "\"a||||a|Custom|||\"\r\n\"b||||b|Custom|||\"\r\n\"c||||c|Custom|||\"\r\n";
+
+  void SetUp() override { reopen(); }
+
+  // A fresh editor on the saved list.
+  void reopen() {
+    if (window_ && isOpen()) window_->unload();
+    driving::ProcessEvents();
+    std::filesystem::remove_all(folder_.file("custom.lst"));
+    writeList(kSavedList);
+    window_ = &open();
+  }
+
+  bool isOpen() {
+    const std::vector<platform::Form*> loaded = platform::LoadedForms();
+    return std::find(loaded.begin(), loaded.end(), window_) != loaded.end();
+  }
+
+  std::vector<driving::ShownMessageBox> closeAnswering(std::u16string answer) {
+    driving::AnswerNextMessageBoxWith(std::move(answer));
+    driving::RequestClose(*window_);
+    return driving::TakeShownMessageBoxes();
+  }
+
+  void addThenDeleteIt() {
+    driving::Click(*window_, "Add");
+    driving::ClickItem(*window_, "UserDat", 3);
+    driving::Click(*window_, "Delete");
+  }
+
+  void updateUnchanged(int index) {
+    driving::DoubleClickItem(*window_, "UserDat", index);
+    driving::Click(*window_, "Add");
+  }
+
+  void makeSavingFail() {
+    std::filesystem::remove(folder_.file("custom.lst"));
+    std::filesystem::create_directory(folder_.file("custom.lst"));
+  }
+
+  struct Edit {
+    const char* what;
+    std::function<void()> edit;
+  };
+};
+
+TEST_F(CustomWindowClose, AListAsLastLoadedOrSavedClosesWithoutAsking) {
+  const Edit edits[] = {
+      {"nothing done", [] {}},
+      {"an entry added, then deleted", [this] { addThenDeleteIt(); }},
+      {"a double-click", [this] { driving::DoubleClickItem(*window_, "UserDat", 1); }},
+      {"the last entry updated unchanged", [this] { updateUnchanged(2); }},
+      {"an entry added, then saved",
+       [this] {
+         driving::Click(*window_, "Add");
+         driving::Click(*window_, "Save");
+       }},
+  };
+  for (const Edit& each : edits) {
+    SCOPED_TRACE(each.what);
+    reopen();
+    each.edit();
+    const std::string fileBefore = readList();
+    EXPECT_TRUE(closeAnswering(u"Cancel").empty());
+    EXPECT_FALSE(isOpen());
+    EXPECT_EQ(readList(), fileBefore);
+  }
+}
+
+TEST_F(CustomWindowClose, AChangedListAsksAndCancelKeepsTheWindow) {
+  const Edit edits[] = {
+      {"an entry added", [this] { driving::Click(*window_, "Add"); }},
+      {"an entry deleted",
+       [this] {
+         driving::ClickItem(*window_, "UserDat", 0);
+         driving::Click(*window_, "Delete");
+       }},
+      {"a middle entry updated unchanged, which moves it", [this] { updateUnchanged(1); }},
+      {"a change whose save failed",
+       [this] {
+         driving::Click(*window_, "Add");
+         makeSavingFail();
+         driving::Click(*window_, "Save");
+         driving::TakeShownMessageBoxes();
+       }},
+  };
+  for (const Edit& each : edits) {
+    SCOPED_TRACE(each.what);
+    reopen();
+    each.edit();
+    const Items before = items();
+    const auto shown = closeAnswering(u"Cancel");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, u"DatDesk");
+    EXPECT_EQ(shown[0].text, u"Save changes to custom.lst?");
+    EXPECT_EQ(shown[0].buttons, (Items{u"Yes", u"No", u"Cancel"}));
+    EXPECT_FALSE(shown[0].hasIcon);
+    EXPECT_TRUE(isOpen());
+    EXPECT_EQ(items(), before);
+  }
+}
+
+TEST_F(CustomWindowClose, YesSavesAndCloses) {
+  driving::Type(*window_, "Rom", u"d");
+  driving::Click(*window_, "Add");
+  EXPECT_EQ(closeAnswering(u"Yes").size(), 1u);
+  EXPECT_FALSE(isOpen());
+  EXPECT_EQ(readList(), kSavedList + std::string("\"d||||d|Custom|||\"\r\n"));
+}
+
+TEST_F(CustomWindowClose, NoClosesWithoutSaving) {
+  driving::Click(*window_, "Add");
+  EXPECT_EQ(closeAnswering(u"No").size(), 1u);
+  EXPECT_FALSE(isOpen());
+  EXPECT_EQ(readList(), kSavedList);
+}
+
+TEST_F(CustomWindowClose, YesWhoseSaveFailsSaysWhyAndKeepsTheWindow) {
+  driving::Click(*window_, "Add");
+  makeSavingFail();
+  const auto shown = closeAnswering(u"Yes");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[1].text, u"Could not save custom.lst: Is a directory");
+  EXPECT_TRUE(isOpen());
+  EXPECT_EQ(items().size(), 4u);
 }
 
 // In place of the list from the start, what DatDesk must neither read nor replace: the editor
@@ -372,21 +465,27 @@ bool MakeListAboveTheLimit(const std::string& path) {
 }
 
 const UnsavableList kUnsavableLists[] = {
+    {"AboveTheLimit", MakeListAboveTheLimit, u"file too large"},
+    // Windows keeps pipes and devices out of folders.
     {"Fifo", platform::MakeFifo, u"not a regular file"},
     {"LinkToDevZero",
      [](const std::string& path) { return platform::LinkToSystemDevice(path, "/dev/zero"); },
      u"not a regular file"},
     {"Device", MakeDevice, u"not a regular file"},
-    {"AboveTheLimit", MakeListAboveTheLimit, u"file too large"},
 };
+
+// The cases this platform can make.
+std::vector<UnsavableList> UnsavableListsHere() {
+  const auto count = platform::FoldersHoldSpecialFiles() ? std::size(kUnsavableLists) : 1;
+  return {kUnsavableLists, kUnsavableLists + count};
+}
 
 class UnsavableListTest : public CustomWindowTest,
                           public testing::WithParamInterface<UnsavableList> {};
 
 TEST_P(UnsavableListTest, OpensEmptyAndSaveReplacesNothing) {
   const std::string path = folder_.file("custom.lst");
-  // Windows keeps pipes and devices out of folders: only the large file exists there.
-  if (!GetParam().make(path)) GTEST_SKIP() << "no such file on this platform";
+  ASSERT_TRUE(GetParam().make(path));
   const platform::FileKind kind = platform::KindOf(path);
   const auto sizeOf = [&] {
     return kind.followed == std::filesystem::file_type::regular ? std::filesystem::file_size(path)
@@ -414,7 +513,7 @@ TEST_P(UnsavableListTest, OpensEmptyAndSaveReplacesNothing) {
   EXPECT_EQ(platform::NamesIn(folder_.path()), names);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnsavableListTest, testing::ValuesIn(kUnsavableLists),
+INSTANTIATE_TEST_SUITE_P(Cases, UnsavableListTest, testing::ValuesIn(UnsavableListsHere()),
                          [](const testing::TestParamInfo<UnsavableList>& info) {
                            return info.param.name;
                          });

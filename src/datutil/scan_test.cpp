@@ -5,42 +5,26 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <set>
 
-#include "datutil/zip_writer.h"
-#include "platform/fault.h"
-#include "platform/special_files.h"
+#include "datutil/scan_fixture.h"
 #include "platform/temp_folder.h"
 
 namespace datutil {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::GameNames;
+using testing::ScanTest;
+using testing::WriteArchive;
+using testing::WriteFile;
 using testing::ZipEntry;
 using testing::ZipLayout;
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void WriteArchive(const fs::path& path, std::vector<ZipEntry> entries) {
-  ZipLayout layout;
-  layout.entries = std::move(entries);
-  WriteFile(path, testing::BuildZip(layout));
-}
 
 // "abc" and "" have well-known digests.
 constexpr const char* kAbcSha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
 constexpr const char* kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
 constexpr const char* kEmptySha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 constexpr std::uint32_t kAbcCrc = 0x352441c2;
-
-std::vector<std::string> GameNames(const ScanResult& result) {
-  std::vector<std::string> names;
-  for (const Game& game : result.games) names.push_back(game.name);
-  return names;
-}
 
 // Windows, and Wine, may refuse to make symbolic links.
 bool CanMakeLinks() {
@@ -49,13 +33,6 @@ bool CanMakeLinks() {
   fs::create_symlink("target", fs::path(scratch.path()) / "link", error);
   return !error;
 }
-
-class ScanTest : public ::testing::Test {
- protected:
-  fs::path source() const { return folder_.path(); }
-
-  platform::TempFolder folder_;
-};
 
 TEST_F(ScanTest, ArchivesAndFoldersBecomeGamesInTheDatsOrder) {
   WriteArchive(source() / "zeta.zip", {{.name = "b.bin", .data = "abc"},
@@ -202,43 +179,6 @@ TEST_F(ScanTest, BrokenGamesAreLeftOutAndTheRestIsScanned) {
       }
     }
   }
-}
-
-TEST_F(ScanTest, UnreadableFilesAndFoldersAreLeftOut) {
-  if (platform::IsSuperuser()) GTEST_SKIP() << "permissions do not stop the superuser";
-  WriteArchive(source() / "locked.zip", {{.name = "a", .data = "abc"}});
-  WriteFile(source() / "locked file" / "rom", "abc");
-  WriteFile(source() / "locked folder" / "inner" / "rom", "abc");
-  WriteFile(source() / "open" / "rom", "abc");
-  fs::permissions(source() / "locked.zip", fs::perms::none);
-  fs::permissions(source() / "locked file" / "rom", fs::perms::none);
-  fs::permissions(source() / "locked folder" / "inner", fs::perms::none);
-  // Windows takes these permissions as a read-only flag only.
-  if (std::ifstream(source() / "locked.zip")) GTEST_SKIP() << "permissions do not stop reads";
-  const ScanResult result = ScanFolder(source(), {});
-  EXPECT_EQ(GameNames(result), (std::vector<std::string>{"open"}));
-  EXPECT_EQ(result.findings.size(), 3u);
-}
-
-TEST_F(ScanTest, SpecialFilesAreSkippedWithoutOpeningThem) {
-  // Opening a FIFO for reading would wait for a writer: the scan would hang.
-  if (!platform::MakeFifo((source() / "fifo.zip").string())) GTEST_SKIP() << "no FIFOs here";
-  ASSERT_TRUE(platform::MakeFifo((source() / "game" / "fifo").string()) ||
-              (fs::create_directory(source() / "game"),
-               platform::MakeFifo((source() / "game" / "fifo").string())));
-  ASSERT_TRUE(platform::MakeSocket((source() / "s.zip").string()));
-  WriteFile(source() / "game" / "rom", "abc");
-  fs::create_symlink("/dev/null", source() / "device.zip");
-  fs::create_symlink("/dev/zero", source() / "game" / "zero");
-  const ScanResult result = ScanFolder(source(), {.extraDigest = ExtraDigest::kSha1});
-  ASSERT_EQ(GameNames(result), (std::vector<std::string>{"game"}));
-  ASSERT_EQ(result.games[0].roms.size(), 1u);
-  std::set<std::string> skipped;
-  for (const Finding& finding : result.findings) {
-    EXPECT_TRUE(finding.skipped);
-    skipped.insert(fs::path(finding.path).filename().string());
-  }
-  EXPECT_EQ(skipped, (std::set<std::string>{"device.zip", "fifo", "fifo.zip", "s.zip", "zero"}));
 }
 
 TEST_F(ScanTest, ManyGamesInParallelGiveTheSameResultEachTime) {

@@ -2,7 +2,7 @@
 
 // Drives real forms the way a user would, for behaviour tests. Every call delivers real
 // input events through the toolkit. Message boxes that come up while a call runs are
-// recorded and answered with their first button (OK).
+// recorded and answered with their first button, unless an answer was set for them.
 
 #include <functional>
 #include <string>
@@ -62,7 +62,8 @@ PixelRect ControlRect(Form& form, std::string_view control);
 // The control's place within the client area in the screen's own pixels, which outnumber the
 // layout's pixels by the screen's scale factor on screens of higher density.
 PixelRect DeviceRect(Form& form, std::string_view control);
-// Whether the control's text needs more room than the control has.
+// Whether the control's text needs more room than the control has. A label is drawn with room
+// to spare, and cut if any of its text lands beyond its own size.
 bool IsTextClipped(Form& form, std::string_view control);
 std::u16string FontFamily(Form& form, std::string_view control);
 double FontPoints(Form& form, std::string_view control);
@@ -76,6 +77,10 @@ struct ShownMessageBox {
 
 // Runs an action that may show message boxes, recording and answering them.
 void AnswerMessageBoxes(const std::function<void()>& action);
+
+// The next message box that comes up is answered with the button of this caption, without its
+// access key's "&", instead of its first button. Answers set in a row go to boxes in turn.
+void AnswerNextMessageBoxWith(std::u16string button);
 
 // The message boxes shown since the last call, oldest first.
 std::vector<ShownMessageBox> TakeShownMessageBoxes();

@@ -12,17 +12,13 @@ namespace platform {
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(std::size_t bytes);
-  // Restores the previous limit; Windows has none to restore.
-  ~FileSizeLimit();  // NOLINT(performance-trivially-destructible)
+  ~FileSizeLimit();  // restores the previous limit
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   unsigned long long previousLimit_ = 0;
 };
-
-// Whether FileSizeLimit takes effect: Windows has no per-process cap on file sizes.
-bool CanLimitFileSize();
 
 // Runs the action in a child process and, unless it has ended by then, ends it with SIGKILL
 // once the delay has passed, as a crash or a kill from outside would. Returns whether the
@@ -31,9 +27,5 @@ bool RunKilledAfter(const std::function<void()>& action, std::chrono::microsecon
 
 // The superuser is not stopped by permissions, so tests of them cannot fail for it.
 bool IsSuperuser();
-
-// Whether taking write permission away from a folder stops this process writing into it: not
-// for the superuser, and not on Windows, where a folder's read-only flag only marks it.
-bool ReadOnlyFoldersStopWrites();
 
 }  // namespace platform

@@ -11,6 +11,8 @@
 namespace platform {
 
 using EventHandler = std::function<void()>;
+// Answers whether the window may close.
+using CloseRequestHandler = std::function<bool()>;
 
 class Control {
  public:
@@ -54,6 +56,8 @@ class Form {
   virtual Control& control(std::string_view name) = 0;
   virtual ListBox& listBox(std::string_view name) = 0;
   virtual void onMenuCommand(EventHandler handler) = 0;
+  // Asked when the user closes the window; unload() closes it without asking.
+  virtual void onCloseRequest(CloseRequestHandler handler) = 0;
   virtual void show() = 0;
   // Closes the window and frees it and its code once the current event is handled.
   virtual void unload() = 0;

@@ -25,8 +25,6 @@ FileSizeLimit::~FileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-bool CanLimitFileSize() { return true; }
-
 bool RunKilledAfter(const std::function<void()>& action, std::chrono::microseconds delay) {
   const pid_t child = fork();
   if (child < 0) std::abort();
@@ -49,7 +47,5 @@ bool RunKilledAfter(const std::function<void()>& action, std::chrono::microsecon
 }
 
 bool IsSuperuser() { return geteuid() == 0; }
-
-bool ReadOnlyFoldersStopWrites() { return !IsSuperuser(); }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 
 namespace platform {
 
+bool FoldersHoldSpecialFiles() { return true; }
+
 bool MakeFifo(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 
 // The socket's file stays once the socket is closed; nobody listens on it.

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -15,6 +16,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <stdexcept>
 
 #include "platform/qt/command_button.h"
@@ -49,6 +51,11 @@ EntryListView& ListOf(Form& form, std::string_view name) {
 
 std::u16string WithoutAccessMarks(QString text) { return FromQString(text.remove(u'&')); }
 
+std::deque<std::u16string>& Answers() {
+  static std::deque<std::u16string> answers;
+  return answers;
+}
+
 void AnswerIfShown() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (!box || !box->isVisible()) return;
@@ -56,13 +63,22 @@ void AnswerIfShown() {
   shown.caption = FromQString(box->windowTitle());
   shown.text = FromQString(box->text());
   shown.hasIcon = box->icon() != QMessageBox::NoIcon;
-  for (QMessageBox::StandardButton button : {QMessageBox::Ok, QMessageBox::Cancel}) {
-    if (QAbstractButton* shownButton = box->button(button)) {
-      shown.buttons.push_back(WithoutAccessMarks(shownButton->text()));
-    }
+  std::u16string answer;
+  if (!Answers().empty()) {
+    answer = std::move(Answers().front());
+    Answers().pop_front();
+  }
+  QAbstractButton* chosen = nullptr;
+  // In the order a Windows message box shows them.
+  for (QMessageBox::StandardButton button :
+       {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
+    QAbstractButton* shownButton = box->button(button);
+    if (!shownButton) continue;
+    shown.buttons.push_back(WithoutAccessMarks(shownButton->text()));
+    if (!chosen || shown.buttons.back() == answer) chosen = shownButton;
   }
   Shown().push_back(std::move(shown));
-  box->button(QMessageBox::Ok)->click();
+  chosen->click();
 }
 
 // Keyboard shortcuts reach only the active window, as for a user typing into it.
@@ -91,6 +107,23 @@ QPoint ItemCenter(EntryListView& list, int index) {
   return list.visualRect(item).center();
 }
 
+// Whether the widget, drawn twice as wide, puts ink beyond its own width: what it draws there
+// is cut off where it stands. (Taller, a label would centre its text lower.)
+bool DrawsBeyondItsWidth(QWidget& widget) {
+  const QSize size = widget.size();
+  widget.resize(2 * size.width(), size.height());
+  const QImage picture = widget.grab().toImage();
+  widget.resize(size);
+  const int width = qRound(size.width() * picture.devicePixelRatio());
+  const QRgb background = picture.pixel(picture.width() - 1, picture.height() - 1);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = width; x < picture.width(); ++x) {
+      if (picture.pixel(x, y) != background) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void AnswerMessageBoxes(const std::function<void()>& action) {
@@ -100,6 +133,8 @@ void AnswerMessageBoxes(const std::function<void()>& action) {
   action();
   watcher.stop();
 }
+
+void AnswerNextMessageBoxWith(std::u16string button) { Answers().push_back(std::move(button)); }
 
 void Click(Form& form, std::string_view control) {
   AnswerMessageBoxes([&] { QTest::mouseClick(&WidgetOf(form, control), Qt::LeftButton); });
@@ -167,11 +202,13 @@ void ChooseMenuCommand(Form& form) {
 
 void RequestClose(Form& form) {
   QWidget& window = AsQt(form);
-  if (QWindow* handle = window.windowHandle()) {
-    handle->close();
-  } else {
-    window.close();
-  }
+  AnswerMessageBoxes([&] {
+    if (QWindow* handle = window.windowHandle()) {
+      handle->close();
+    } else {
+      window.close();
+    }
+  });
 }
 
 std::string FocusedControl(Form& form) { return AsQt(form).nameOf(&FocusTarget(form)); }
@@ -244,8 +281,7 @@ bool IsTextClipped(Form& form, std::string_view control) {
   QWidget& widget = WidgetOf(form, control);
   const QFontMetrics metrics(widget.font());
   if (auto* label = qobject_cast<QLabel*>(&widget)) {
-    const QSize needed = metrics.size(0, label->text());
-    return label->width() < needed.width() || label->height() < needed.height();
+    return DrawsBeyondItsWidth(*label) || label->height() < metrics.height();
   }
   if (auto* button = dynamic_cast<CommandButton*>(&widget)) return !button->captionFits();
   if (auto* box = qobject_cast<QLineEdit*>(&widget)) {

@@ -133,6 +133,10 @@ void QtForm::forget() {
 }
 
 void QtForm::closeEvent(QCloseEvent* event) {
+  if (!unloading_ && closeRequestHandler_ && !closeRequestHandler_()) {
+    event->ignore();
+    return;
+  }
   QWidget::closeEvent(event);
   if (event->isAccepted()) forget();
 }
@@ -259,7 +263,14 @@ void QtForm::show() {
   if (first != tabOrder_.end()) (*first)->setFocus(Qt::OtherFocusReason);
 }
 
-void QtForm::unload() { close(); }
+void QtForm::onCloseRequest(CloseRequestHandler handler) {
+  closeRequestHandler_ = std::move(handler);
+}
+
+void QtForm::unload() {
+  unloading_ = true;
+  close();
+}
 
 void QtForm::adoptCode(std::unique_ptr<FormCode> code) { code_ = std::move(code); }
 

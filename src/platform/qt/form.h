@@ -25,6 +25,7 @@ class QtForm : public QWidget, public Form {
   Control& control(std::string_view name) override;
   ListBox& listBox(std::string_view name) override;
   void onMenuCommand(EventHandler handler) override;
+  void onCloseRequest(CloseRequestHandler handler) override;
   void show() override;
   void unload() override;
 
@@ -54,6 +55,8 @@ class QtForm : public QWidget, public Form {
   QMenuBar* menuBar_ = nullptr;
   QPushButton* defaultButton_ = nullptr;
   EventHandler menuHandler_;
+  CloseRequestHandler closeRequestHandler_;
+  bool unloading_ = false;
   std::map<std::string, std::unique_ptr<QtControl>, std::less<>> controls_;
   std::vector<QWidget*> tabOrder_;
   std::unique_ptr<FormCode> code_;

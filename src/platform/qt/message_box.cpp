@@ -8,15 +8,44 @@
 
 namespace platform {
 
+namespace {
+
+QMessageBox::StandardButtons ButtonsOf(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::Ok:
+      return QMessageBox::Ok;
+    case MessageButtons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+  }
+  return QMessageBox::Ok;
+}
+
+MessageAnswer AnswerOf(int button) {
+  switch (button) {
+    case QMessageBox::Ok:
+      return MessageAnswer::Ok;
+    case QMessageBox::Yes:
+      return MessageAnswer::Yes;
+    case QMessageBox::No:
+      return MessageAnswer::No;
+    default:
+      return MessageAnswer::Cancel;
+  }
+}
+
+}  // namespace
+
 MessageAnswer ShowMessageBox(const std::u16string& text, MessageButtons buttons) {
-  QMessageBox box(
-      QMessageBox::NoIcon, QString::fromUtf16(kApplicationTitle), ToQString(text),
-      buttons == MessageButtons::Ok ? QMessageBox::Ok : QMessageBox::Ok | QMessageBox::Cancel);
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf16(kApplicationTitle), ToQString(text),
+                  ButtonsOf(buttons));
   box.setTextFormat(Qt::PlainText);
-  box.setDefaultButton(QMessageBox::Ok);
+  // The first button is the default, as in a Windows message box.
+  box.setDefaultButton(buttons == MessageButtons::YesNoCancel ? QMessageBox::Yes : QMessageBox::Ok);
   // Message boxes here carry no pictures at all, on their buttons neither.
   for (QAbstractButton* button : box.buttons()) button->setIcon({});
-  return box.exec() == QMessageBox::Ok ? MessageAnswer::Ok : MessageAnswer::Cancel;
+  return AnswerOf(box.exec());
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <cwctype>
+#include <deque>
 #include <map>
 #include <stdexcept>
 
@@ -59,24 +60,34 @@ bool IsMessageBox(HWND window) {
   return IsOfClass(window, L"#32770") && GetDlgItem(window, kMessageBoxTextId) != nullptr;
 }
 
+std::deque<std::u16string>& Answers() {
+  static std::deque<std::u16string> answers;
+  return answers;
+}
+
 void RecordAndAnswer(HWND box) {
   ShownMessageBox shown;
   shown.caption = WindowText(box);
   shown.text = WindowText(GetDlgItem(box, kMessageBoxTextId));
-  int firstButton = 0;
+  std::u16string answer;
+  if (!Answers().empty()) {
+    answer = std::move(Answers().front());
+    Answers().pop_front();
+  }
+  int chosenButton = 0;
   for (HWND child : Children(box)) {
     if (!HasStyle(child, WS_VISIBLE)) continue;  // the buttons of other kinds of box
     if (IsOfClass(child, L"Button")) {
       shown.buttons.push_back(WithoutAccessMarks(WindowText(child)));
-      if (!firstButton) firstButton = GetDlgCtrlID(child);
+      if (!chosenButton || shown.buttons.back() == answer) chosenButton = GetDlgCtrlID(child);
     } else if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
       shown.hasIcon = shown.hasIcon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
     }
   }
   Shown().push_back(std::move(shown));
-  // Answered once the box runs its own loop, as a click on its first button would.
-  PostMessageW(box, WM_COMMAND, MAKEWPARAM(firstButton, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(box, firstButton)));
+  // Answered once the box runs its own loop, as a click on the button would.
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(chosenButton, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, chosenButton)));
 }
 
 // A message box is activated once it is laid out, before it shows.
@@ -129,6 +140,56 @@ LOGFONTW FontOf(HWND control) {
   return font;
 }
 
+// A picture of a window, as PrintWindow draws it.
+class WindowPicture {
+ public:
+  WindowPicture(HWND window, int width, int height) {
+    HDC screen = GetDC(nullptr);
+    context_ = CreateCompatibleDC(screen);
+    bitmap_ = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    previous_ = SelectObject(context_, bitmap_);
+    PrintWindow(window, context_, 0);
+  }
+  ~WindowPicture() {
+    SelectObject(context_, previous_);
+    DeleteObject(bitmap_);
+    DeleteDC(context_);
+  }
+  WindowPicture(const WindowPicture&) = delete;
+  WindowPicture& operator=(const WindowPicture&) = delete;
+
+  COLORREF pixel(int x, int y) const { return GetPixel(context_, x, y); }
+
+ private:
+  HDC context_;
+  HBITMAP bitmap_;
+  HGDIOBJ previous_;
+};
+
+// Whether the control, drawn with twice its size, puts ink beyond its own size: what it draws
+// there is cut off where it stands.
+bool DrawsBeyond(HWND control) {
+  RECT place{};
+  GetWindowRect(control, &place);
+  const int width = place.right - place.left;
+  const int height = place.bottom - place.top;
+  constexpr UINT kResizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE;
+  SetWindowPos(control, nullptr, 0, 0, 2 * width, 2 * height, kResizeOnly);
+  bool beyond = false;
+  {
+    const WindowPicture picture(control, 2 * width, 2 * height);
+    const COLORREF background = picture.pixel(2 * width - 1, 2 * height - 1);
+    for (int y = 0; y < 2 * height && !beyond; ++y) {
+      for (int x = y < height ? width : 0; x < 2 * width && !beyond; ++x) {
+        beyond = picture.pixel(x, y) != background;
+      }
+    }
+  }
+  SetWindowPos(control, nullptr, 0, 0, width, height, kResizeOnly);
+  return beyond;
+}
+
 // Runs the action once the loop is running, and stops the loop once its patience is out.
 std::function<void()>* pendingAction = nullptr;
 bool loopTimedOut = false;
@@ -161,6 +222,8 @@ void AnswerMessageBoxes(const std::function<void()>& action) {
   } unhook;
   action();
 }
+
+void AnswerNextMessageBoxWith(std::u16string button) { Answers().push_back(std::move(button)); }
 
 void Click(Form& form, std::string_view control) {
   HWND button = ControlOf(form, control);
@@ -233,7 +296,10 @@ void ChooseMenuCommand(Form& form) {
   AnswerMessageBoxes([&] { Post(window, WM_COMMAND, MAKEWPARAM(GetMenuItemID(menu, 0), 0), 0); });
 }
 
-void RequestClose(Form& form) { PostMessageW(AsWin32(form).handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }
+void RequestClose(Form& form) {
+  HWND window = AsWin32(form).handle();
+  AnswerMessageBoxes([&] { Post(window, WM_SYSCOMMAND, SC_CLOSE, 0); });
+}
 
 std::string FocusedControl(Form& form) {
   return AsWin32(form).nameOf(AsWin32(form).focusedControl());
@@ -304,10 +370,7 @@ bool IsTextClipped(Form& form, std::string_view control) {
   HWND child = ControlOf(form, control);
   const RECT client = ClientRect(child);
   const std::u16string text = WindowText(child);
-  if (IsOfClass(child, L"Static")) {
-    const SIZE needed = TextExtent(child, text);
-    return client.right < needed.cx || client.bottom < needed.cy;
-  }
+  if (IsOfClass(child, L"Static")) return DrawsBeyond(child);
   if (IsOfClass(child, L"Button")) {
     // The caption wraps within the button's raised frame of two pixels a side.
     constexpr int kFrame = 2;

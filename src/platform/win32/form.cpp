@@ -61,7 +61,8 @@ struct WindowKind {
 WindowKind KindOf(const ControlDesign& design) {
   switch (design.kind) {
     case ControlKind::Label:
-      return {L"STATIC", SS_LEFTNOWORDWRAP | SS_NOPREFIX, 0};
+      // Drawn by the form, at the advances it was sized by (DrawMeasuredText).
+      return {L"STATIC", SS_OWNERDRAW, 0};
     case ControlKind::TextBox:
       return {L"EDIT", WS_TABSTOP | ES_LEFT | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE};
     case ControlKind::CommandButton:
@@ -81,6 +82,17 @@ WindowKind KindOf(const ControlDesign& design) {
 void SizeLabelToText(HWND label) {
   const SIZE size = TextExtent(label, WindowText(label));
   SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// As a static control paints its text: on the background and in the colours its window gives.
+void DrawLabel(const DRAWITEMSTRUCT& item) {
+  HWND window = GetParent(item.hwndItem);
+  auto background = reinterpret_cast<HBRUSH>(SendMessageW(window, WM_CTLCOLORSTATIC,
+                                                          reinterpret_cast<WPARAM>(item.hDC),
+                                                          reinterpret_cast<LPARAM>(item.hwndItem)));
+  FillRect(item.hDC, &item.rcItem, background ? background : GetSysColorBrush(COLOR_BTNFACE));
+  SetBkMode(item.hDC, TRANSPARENT);
+  DrawMeasuredText(item.hwndItem, item.hDC, item.rcItem, WindowText(item.hwndItem));
 }
 
 void RegisterFormClass(WNDPROC windowProc) {
@@ -293,6 +305,10 @@ double Win32Form::fontPoints(std::string_view name) const {
 
 void Win32Form::onMenuCommand(EventHandler handler) { menuHandler_ = std::move(handler); }
 
+void Win32Form::onCloseRequest(CloseRequestHandler handler) {
+  closeRequestHandler_ = std::move(handler);
+}
+
 void Win32Form::show() {
   ShowWindow(window_, SW_SHOW);
   if (HWND first = GetNextDlgTabItem(window_, nullptr, FALSE)) SetFocus(first);
@@ -330,6 +346,9 @@ LRESULT Win32Form::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
       return 0;
+    case WM_DRAWITEM:  // only labels are drawn by their form
+      DrawLabel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
     case DM_GETDEFID:  // where IsDialogMessage sends Enter
       return defaultButton_ ? MAKELRESULT(GetDlgCtrlID(defaultButton_), DC_HASDEFID) : 0;
     case WM_NEXTDLGCTL:  // Tab and Shift+Tab
@@ -342,8 +361,8 @@ LRESULT Win32Form::onMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (HWND focused = focusedControl()) SetFocus(focused);
       }
       return 0;
-    case WM_CLOSE:
-      unload();
+    case WM_CLOSE:  // only the user's close command sends it; unload() does not
+      if (!closeRequestHandler_ || closeRequestHandler_()) unload();
       return 0;
     case kDestroyMessage:
       delete this;

@@ -27,6 +27,7 @@ class Win32Form : public Form {
   Control& control(std::string_view name) override;
   ListBox& listBox(std::string_view name) override;
   void onMenuCommand(EventHandler handler) override;
+  void onCloseRequest(CloseRequestHandler handler) override;
   void show() override;
   void unload() override;
 
@@ -60,6 +61,7 @@ class Win32Form : public Form {
   HWND defaultButton_ = nullptr;
   HWND lastFocused_ = nullptr;
   EventHandler menuHandler_;
+  CloseRequestHandler closeRequestHandler_;
   std::map<std::string, std::unique_ptr<Win32Control>, std::less<>> controls_;
   std::unique_ptr<FormCode> code_;
   bool unloading_ = false;

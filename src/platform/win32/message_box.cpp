@@ -14,13 +14,36 @@ HWND ActiveForm() {
   return active && Win32Form::FromHandle(active) ? active : nullptr;
 }
 
+UINT TypeOf(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::Ok:
+      return MB_OK;
+    case MessageButtons::OkCancel:
+      return MB_OKCANCEL;
+    case MessageButtons::YesNoCancel:
+      return MB_YESNOCANCEL;
+  }
+  return MB_OK;
+}
+
+MessageAnswer AnswerOf(int button) {
+  switch (button) {
+    case IDOK:
+      return MessageAnswer::Ok;
+    case IDYES:
+      return MessageAnswer::Yes;
+    case IDNO:
+      return MessageAnswer::No;
+    default:
+      return MessageAnswer::Cancel;
+  }
+}
+
 }  // namespace
 
 MessageAnswer ShowMessageBox(const std::u16string& text, MessageButtons buttons) {
-  const UINT type = buttons == MessageButtons::Ok ? MB_OK : MB_OKCANCEL;
-  const int answer =
-      MessageBoxW(ActiveForm(), WideOf(text), WideOf(std::u16string(kApplicationTitle)), type);
-  return answer == IDOK ? MessageAnswer::Ok : MessageAnswer::Cancel;
+  return AnswerOf(MessageBoxW(ActiveForm(), WideOf(text), WideOf(std::u16string(kApplicationTitle)),
+                              TypeOf(buttons)));
 }
 
 }  // namespace platform

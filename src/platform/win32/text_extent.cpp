@@ -1,5 +1,7 @@
 #include "platform/win32/text_extent.h"
 
+#include <vector>
+
 #include "platform/win32/wide_text.h"
 
 namespace platform {
@@ -36,6 +38,24 @@ SIZE TextExtent(HWND control, const std::u16string& text) {
   SIZE size{};
   GetTextExtentPoint32W(context.get(), WideOf(text), static_cast<int>(text.size()), &size);
   return size;
+}
+
+// Wine lays out text it draws by the advances of the glyph bitmaps it renders, which at small
+// sizes differ from the widths it reports for measuring: "i" in a 10-pixel Arial measures 2
+// pixels and is drawn 3 apart. Placing each character at its measured advance makes what is
+// drawn take the room measured, on Windows as well, where both agree.
+void DrawMeasuredText(HWND control, HDC context, const RECT& room, const std::u16string& text) {
+  const auto length = static_cast<int>(text.size());
+  std::vector<int> ends(text.size());
+  SIZE size{};
+  const HGDIOBJ previousFont =
+      SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  GetTextExtentExPointW(context, WideOf(text), length, 0, nullptr, ends.data(), &size);
+  std::vector<int> advances(text.size());
+  for (size_t i = 0; i < ends.size(); ++i) advances[i] = ends[i] - (i > 0 ? ends[i - 1] : 0);
+  ExtTextOutW(context, room.left, room.top, ETO_CLIPPED, &room, WideOf(text),
+              static_cast<UINT>(length), advances.data());
+  SelectObject(context, previousFont);
 }
 
 SIZE WrappedTextExtent(HWND control, const std::u16string& text, int width) {

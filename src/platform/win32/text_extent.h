@@ -9,6 +9,10 @@ namespace platform {
 // The room a single line of text takes in the control's own font.
 SIZE TextExtent(HWND control, const std::u16string& text);
 
+// Draws a line of text in the control's font with each character at the advance TextExtent
+// measured, so that it takes exactly that room.
+void DrawMeasuredText(HWND control, HDC context, const RECT& room, const std::u16string& text);
+
 // The room text takes in the control's font when it wraps at word breaks within a width.
 SIZE WrappedTextExtent(HWND control, const std::u16string& text, int width);
 
