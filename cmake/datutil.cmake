@@ -14,3 +14,39 @@ target_link_libraries(datutil_tests PRIVATE datutil_core GTest::gtest GTest::gte
 gtest_discover_tests(datutil_tests
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
+
+# The tool around the scan: its switches, the two dat formats, the log and the progress line,
+# and the platform's arguments, terminal and file replacement.
+target_sources(datutil_core PRIVATE
+  src/datutil/dat_text.cpp
+  src/datutil/listinfo_writer.cpp
+  src/datutil/options.cpp
+  src/datutil/progress_line.cpp
+  src/datutil/tool.cpp
+  src/datutil/xml_writer.cpp
+  src/platform/file.cpp
+)
+if(WIN32)
+  target_sources(datutil_core PRIVATE
+    src/platform/win32/file.cpp
+    src/platform/win32/program_arguments.cpp
+    src/platform/win32/terminal.cpp
+  )
+  target_link_libraries(datutil_core PRIVATE shell32)
+else()
+  target_sources(datutil_core PRIVATE
+    src/platform/posix/file.cpp
+    src/platform/posix/program_arguments.cpp
+    src/platform/posix/terminal.cpp
+  )
+endif()
+target_sources(datutil_tests PRIVATE
+  src/datutil/dat_text_test.cpp
+  src/datutil/listinfo_writer_test.cpp
+  src/datutil/options_test.cpp
+  src/datutil/progress_line_test.cpp
+  src/datutil/xml_writer_test.cpp
+)
+# What DatDesk sends must be what the tool takes: its command line is built and split by
+# DatDesk's own code.
+target_link_libraries(datutil_tests PRIVATE datdesk_core)
