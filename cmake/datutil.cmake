@@ -50,3 +50,16 @@ target_sources(datutil_tests PRIVATE
 # What DatDesk sends must be what the tool takes: its command line is built and split by
 # DatDesk's own code.
 target_link_libraries(datutil_tests PRIVATE datdesk_core)
+# The tool run whole, as DatDesk and users run it, on folders that scripts/make-datutil-fixture
+# makes at test time; the Windows build's tool runs under Wine against the same expected dats.
+if(WIN32)
+  set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches)
+else()
+  set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed)
+endif()
+foreach(group ${datutil_tool_test_groups})
+  add_test(NAME datutil_tool_${group}
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command} ${group})
+endforeach()

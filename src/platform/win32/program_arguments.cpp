@@ -1,7 +1,10 @@
 #include "platform/program_arguments.h"
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h builds on windows.h.
+#include <shellapi.h>
+
+#include <string>
 
 namespace platform {
 namespace {
