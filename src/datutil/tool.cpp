@@ -96,7 +96,7 @@ int ScanAndWrite(const Options& options, const Console& console) {
            " bytes in " + Seconds(std::chrono::steady_clock::now() - start));
   for (const Finding& finding : scan.findings) {
     log.line((finding.skipped ? "left out: " : "noted: ") + FindingLine(finding));
-    console.writeError("datutil: " + FindingLine(finding) + "\n");
+    if (finding.skipped) console.writeError("datutil: " + FindingLine(finding) + "\n");
   }
   const std::string error = WriteDat(options, scan.games);
   if (!error.empty()) {

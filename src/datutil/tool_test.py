@@ -397,9 +397,12 @@ class Switches(FixtureTest):
 
 
 def cleaned(name):
-    """A name as the dat holds it: C0 controls and DEL as control pictures, bytes that are not
-    UTF-8 as U+FFFD."""
-    text = name.decode("utf-8", "replace") if isinstance(name, bytes) else name
+    """A file name as the dat holds it: read as Windows-1252 when it is not UTF-8, with C0
+    controls and DEL as their control pictures."""
+    try:
+        text = name.decode("utf-8")
+    except UnicodeDecodeError:
+        text = name.decode("cp1252")
     return "".join(chr(0x2400 + ord(c)) if ord(c) < 0x20 else "\u2421" if c == "\x7f" else c
                    for c in text)
 
