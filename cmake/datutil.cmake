@@ -30,6 +30,7 @@ else()
   set(datutil_platform_libraries OpenSSL::Crypto Iconv::Iconv)
   set(datutil_test_platform_sources
     src/platform/posix/fault.cpp
+    src/platform/posix/name_text_test.cpp
     src/platform/posix/special_files.cpp
     src/platform/posix/temp_folder.cpp
   )
@@ -61,6 +62,16 @@ target_link_libraries(datutil_tests PRIVATE datutil_core ZLIB::ZLIB GTest::gtest
 gtest_discover_tests(datutil_tests
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
+
+# The reader against Python's zipfile and Info-ZIP's unzip, on archives the script makes.
+if(NOT WIN32)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_executable(zip_dump src/datutil/zip_dump.cpp)
+  target_link_libraries(zip_dump PRIVATE datutil_core ZLIB::ZLIB)
+  add_test(NAME zip_reader_differential
+           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/src/datutil/zip_differential_test.py
+                   $<TARGET_FILE:zip_dump>)
+endif()
 
 # The tool around the scan: its switches, the two dat formats, the log and the progress line,
 # and the platform's arguments, terminal and file replacement.

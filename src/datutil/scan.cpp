@@ -71,12 +71,12 @@ EntryKind KindOf(const fs::directory_entry& entry, std::string& error) {
 
 // Compared in the platform's own characters, which on Windows are wide.
 bool IsZipName(const fs::path& path) {
-  const auto& extension = path.extension().native();
+  const fs::path extension = path.extension();
   const std::string_view zip = ".zip";
-  return extension.size() == zip.size() &&
-         std::equal(zip.begin(), zip.end(), extension.begin(), [](char expected, auto c) {
-           return c == static_cast<decltype(c)>(expected) ||
-                  c == static_cast<decltype(c)>(expected - 'a' + 'A');
+  return extension.native().size() == zip.size() &&
+         std::equal(zip.begin(), zip.end(), extension.native().begin(), [](char expected, auto c) {
+           const auto lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+           return lower == static_cast<decltype(lower)>(expected);
          });
 }
 

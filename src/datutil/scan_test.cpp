@@ -42,6 +42,14 @@ std::vector<std::string> GameNames(const ScanResult& result) {
   return names;
 }
 
+// Windows, and Wine, may refuse to make symbolic links.
+bool CanMakeLinks() {
+  const platform::TempFolder scratch;
+  std::error_code error;
+  fs::create_symlink("target", fs::path(scratch.path()) / "link", error);
+  return !error;
+}
+
 class ScanTest : public ::testing::Test {
  protected:
   fs::path source() const { return folder_.path(); }
@@ -122,6 +130,7 @@ TEST_F(ScanTest, BrokenGamesAreLeftOutAndTheRestIsScanned) {
     const char* what;
     std::function<void(const fs::path&)> make;  // makes the broken game at this path
     bool onlyWhenReadingMembers = false;
+    bool makesLinks = false;
   };
   const Case cases[] = {
       {"truncated archive",
@@ -152,20 +161,25 @@ TEST_F(ScanTest, BrokenGamesAreLeftOutAndTheRestIsScanned) {
        [](const fs::path& at) {
          fs::create_symlink(at.string() + "-b.zip", at.string() + ".zip");
          fs::create_symlink(at.string() + ".zip", at.string() + "-b.zip");
-       }},
+       },
+       false, true},
       {"folder linking back into itself",
        [](const fs::path& at) {
          WriteFile(at / "rom.bin", "abc");
          fs::create_directory_symlink("..", at / "up");
-       }},
+       },
+       false, true},
       {"link loop inside a folder game",
        [](const fs::path& at) {
          WriteFile(at / "rom.bin", "abc");
          fs::create_symlink(at / "y", at / "x");
          fs::create_symlink(at / "x", at / "y");
-       }},
+       },
+       false, true},
   };
+  const bool canMakeLinks = CanMakeLinks();
   for (const Case& test : cases) {
+    if (test.makesLinks && !canMakeLinks) continue;
     for (const ExtraDigest extra : {ExtraDigest::kNone, ExtraDigest::kSha1}) {
       SCOPED_TRACE(test.what + std::string(extra == ExtraDigest::kNone ? "" : " with -x"));
       platform::TempFolder scratch;
@@ -199,6 +213,8 @@ TEST_F(ScanTest, UnreadableFilesAndFoldersAreLeftOut) {
   fs::permissions(source() / "locked.zip", fs::perms::none);
   fs::permissions(source() / "locked file" / "rom", fs::perms::none);
   fs::permissions(source() / "locked folder" / "inner", fs::perms::none);
+  // Windows takes these permissions as a read-only flag only.
+  if (std::ifstream(source() / "locked.zip")) GTEST_SKIP() << "permissions do not stop reads";
   const ScanResult result = ScanFolder(source(), {});
   EXPECT_EQ(GameNames(result), (std::vector<std::string>{"open"}));
   EXPECT_EQ(result.findings.size(), 3u);

@@ -35,10 +35,6 @@ TEST(NameTextTest, CodePage437) {
 TEST(NameTextTest, FileNamesAsUtf8) {
   EXPECT_EQ(Utf8FromFileName(std::filesystem::path(u8"caf\u00e9 \u2665")),
             "caf\xC3\xA9 \xE2\x99\xA5");
-  // On Linux, bytes that are not UTF-8 are Windows-1252, as DatDesk reads lists; on Windows
-  // these bytes reach the wide name through the ANSI code page, which is Windows-1252 here.
-  EXPECT_EQ(Utf8FromFileName(std::filesystem::path(std::string("\xE9t\xE9 \x80"))),
-            "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC");
 }
 
 }  // namespace

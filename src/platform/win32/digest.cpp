@@ -51,7 +51,7 @@ Digest::~Digest() = default;
 
 void Digest::update(std::span<const std::byte> bytes) {
   // BCryptHashData takes at most 4 GB a call; the callers' pieces are far smaller.
-  const auto* data = reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes.data()));
+  auto* data = reinterpret_cast<PUCHAR>(const_cast<std::byte*>(bytes.data()));
   BCryptHashData(state_->hash, data, static_cast<ULONG>(bytes.size()), 0);
 }
 
