@@ -74,7 +74,9 @@ std::string DatBytes(const Options& options, const std::vector<Game>& games) {
 
 // Returns why the dat could not be written, or empty text.
 std::string WriteDat(const Options& options, const std::vector<Game>& games) {
-  platform::FileReplacement dat(options.output);
+  const std::optional<std::string> path = platform::NarrowPathFromUtf8(options.output);
+  if (!path) return "this system cannot name a file so";
+  platform::FileReplacement dat(*path);
   dat.write(DatBytes(options, games));
   return dat.commit();
 }

@@ -288,11 +288,20 @@ class ExpectedDats(FixtureTest):
         self.assertEqual(read_text(self.path("Fixture.dat")),
                          as_written(read_text(os.path.join(TESTDATA, "games.dat"))))
 
-    @unittest.skipIf(CRLF, "the Windows file replacement opens paths in the ANSI code page")
-    def test_a_dat_named_beyond_any_code_page_is_written_under_that_name(self):
-        name = "\u00c9mulateur \u2603.dat"
+    def test_a_dat_is_written_under_the_name_given(self):
+        name = "\u00c9mulateur \u00e0 l'\u00e9t\u00e9.dat"
         self.assertEqual(self.run_tool("-o", name, "games").status, 0)
         self.assertIn(name, os.listdir(self.folder))
+        # Windows' file layer opens paths in the ANSI code page, so a name beyond it cannot be
+        # made there; DatDesk on Windows never starts the tool with such a name.
+        beyond = "\u2603.dat"
+        run = self.run_tool("-o", beyond, "games")
+        if CRLF:
+            self.assertEqual(run.status, 2)
+            self.assertIn(beyond, run.stderr)
+        else:
+            self.assertEqual(run.status, 0)
+            self.assertIn(beyond, os.listdir(self.folder))
 
     def test_log_tells_what_was_scanned_and_names_what_is_not_a_game(self):
         run = self.run_tool("games")
