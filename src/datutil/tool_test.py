@@ -21,6 +21,7 @@ import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTDATA = os.path.join(HERE, "testdata")
@@ -264,7 +265,7 @@ class ExpectedDats(FixtureTest):
                 self.assertEqual(run.status, 0, run.stderr)
                 self.assertEqual(read_text(self.path(output)),
                                  as_written(read_text(os.path.join(TESTDATA, expected))))
-                header, games = self.read_dat(output, expected.endswith(".xml"))
+                _, games = self.read_dat(output, expected.endswith(".xml"))
                 self.assertEqual(games, expected_games(self.manifest["games"], digest))
 
     def test_header_fields_read_back_as_given(self):
@@ -481,7 +482,6 @@ class Progress(FixtureTest):
 
 def make_long_scan(folder, archives, size):
     """Archives of stored, incompressible data: reading them whole under -x takes a while."""
-    import zipfile
     os.makedirs(folder)
     for index in range(archives):
         with zipfile.ZipFile(os.path.join(folder, "game%04d.zip" % index), "w") as archive:
