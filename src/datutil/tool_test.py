@@ -15,6 +15,7 @@ import os
 import pty
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -419,6 +420,26 @@ class Switches(FixtureTest):
                 self.assertIn(output, run.stderr)
                 self.assertTrue(any(line.startswith("cannot write") for line in self.log_lines()))
         self.assertEqual(os.listdir(self.path("a folder")), [])
+
+
+    @unittest.skipIf(CRLF or os.name != "posix", "FIFOs and devices as Linux has them")
+    def test_a_dat_is_never_written_over_a_special_file(self):
+        os.mkfifo(self.path("fifo.dat"))
+        outputs = ["fifo.dat"]
+        try:  # a device of the test's own, so that a fault cannot replace the system's
+            os.mknod(self.path("device"), 0o600 | stat.S_IFCHR, os.makedev(1, 3))
+            os.symlink("device", self.path("device.dat"))
+            outputs.append("device.dat")
+        except PermissionError:
+            pass
+        for output in outputs:
+            with self.subTest(output=output):
+                run = self.run_tool("-o", output, "games")
+                self.assertEqual(run.status, 2)
+                self.assertIn("not a regular file", run.stderr)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("fifo.dat")).st_mode))
+        if "device.dat" in outputs:
+            self.assertTrue(stat.S_ISCHR(os.stat(self.path("device.dat")).st_mode))
 
 
 def cleaned(name):
