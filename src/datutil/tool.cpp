@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <optional>
 
 #include "datutil/dat_text.h"
@@ -124,7 +125,13 @@ int RunDatutil(const std::vector<std::string>& arguments, const Console& console
     case ParsedArguments::Outcome::kRun:
       break;
   }
-  return ScanAndWrite(parsed.options, console);
+  // Out of memory, say: the old dat stays, and the status says that nothing was written.
+  try {
+    return ScanAndWrite(parsed.options, console);
+  } catch (const std::exception& error) {
+    console.writeError(std::string("datutil: ") + error.what() + "\n");
+    return kNothingWritten;
+  }
 }
 
 }  // namespace datutil
