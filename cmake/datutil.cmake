@@ -71,3 +71,53 @@ if(NOT WIN32)
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/src/datutil/zip_differential_test.py
                    $<TARGET_FILE:zip_dump>)
 endif()
+
+# The tool around the scan: its switches, the two dat formats, the log and the progress line,
+# and the platform's arguments, terminal and file replacement.
+target_sources(datutil_core PRIVATE
+  src/datutil/dat_text.cpp
+  src/datutil/listinfo_writer.cpp
+  src/datutil/options.cpp
+  src/datutil/progress_line.cpp
+  src/datutil/tool.cpp
+  src/datutil/xml_writer.cpp
+  src/platform/file.cpp
+)
+if(WIN32)
+  target_sources(datutil_core PRIVATE
+    src/platform/win32/code_page.cpp
+    src/platform/win32/file.cpp
+    src/platform/win32/program_arguments.cpp
+    src/platform/win32/terminal.cpp
+  )
+  target_link_libraries(datutil_core PRIVATE shell32)
+else()
+  target_sources(datutil_core PRIVATE
+    src/platform/posix/file.cpp
+    src/platform/posix/program_arguments.cpp
+    src/platform/posix/terminal.cpp
+  )
+endif()
+target_sources(datutil_tests PRIVATE
+  src/datutil/dat_text_test.cpp
+  src/datutil/listinfo_writer_test.cpp
+  src/datutil/options_test.cpp
+  src/datutil/progress_line_test.cpp
+  src/datutil/xml_writer_test.cpp
+)
+# What DatDesk sends must be what the tool takes: its command line is built and split by
+# DatDesk's own code.
+target_link_libraries(datutil_tests PRIVATE datdesk_core)
+# The tool run whole, as DatDesk and users run it, on folders that scripts/make-datutil-fixture
+# makes at test time; the Windows build's tool runs under Wine against the same expected dats.
+if(WIN32)
+  set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches)
+else()
+  set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed)
+endif()
+foreach(group ${datutil_tool_test_groups})
+  add_test(NAME datutil_tool_${group}
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command} ${group})
+endforeach()
