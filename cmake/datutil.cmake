@@ -19,6 +19,7 @@ add_custom_target(datutil_placed ALL
   COMMAND ${CMAKE_COMMAND} -DBUILT_TOOL=$<TARGET_FILE:datutil>
     -DPLACED_TOOL=${CMAKE_BINARY_DIR}/datutil.exe -P ${CMAKE_SOURCE_DIR}/cmake/place_datutil.cmake
   DEPENDS datutil
+  COMMENT "Placing datutil.exe beside datdesk"
   VERBATIM)
 if(NOT WIN32)  # the placement runs on the build machine, whichever platform is built for
   add_test(NAME datutil_placement
