@@ -55,7 +55,7 @@ void AppendGame(const Game& game, std::string_view lineEnd, std::string& dat) {
 }  // namespace
 
 std::string ListInfoValue(std::string_view utf8) {
-  const std::string text = DatText(utf8);
+  std::string text = DatText(utf8);
   if (!text.empty() && text.find_first_of(kNeedsQuotes) == std::string::npos) return text;
   std::string quoted = "\"";
   for (const char character : text) {

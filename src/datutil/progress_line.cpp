@@ -1,5 +1,6 @@
 #include "datutil/progress_line.h"
 
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -29,7 +30,7 @@ std::string ProgressText(const ScanProgress& progress, std::chrono::milliseconds
   if (progress.bytesTotal >= progress.bytesDone) {
     const double secondsLeft =
         static_cast<double>(progress.bytesTotal - progress.bytesDone) / bytesPerSecond;
-    text += ", " + Duration(static_cast<std::uint64_t>(secondsLeft + 0.5)) + " left";
+    text += ", " + Duration(static_cast<std::uint64_t>(std::llround(secondsLeft))) + " left";
   }
   return text;
 }

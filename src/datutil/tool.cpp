@@ -79,18 +79,20 @@ std::string WriteDat(const Options& options, const std::vector<Game>& games) {
   return dat.commit();
 }
 
+// The log says why, and so does standard error.
+int NothingWritten(const std::string& why, Log& log, const Console& console) {
+  log.line(why);
+  log.write(console);
+  console.writeError("datutil: " + why + "\n");
+  return kNothingWritten;
+}
+
 int ScanAndWrite(const Options& options, const Console& console) {
   Log log;
   const auto start = std::chrono::steady_clock::now();
   const ScanResult scan = Scan(options, console);
   log.line("source: " + DatText(options.source));
-  if (!scan.error.empty()) {
-    const std::string problem = "cannot read the source folder: " + DatText(scan.error);
-    log.line(problem);
-    log.write(console);
-    console.writeError("datutil: " + problem + "\n");
-    return kNothingWritten;
-  }
+  if (!scan.error.empty()) return NothingWritten(DatText(scan.error), log, console);
   log.line("scanned: " + std::to_string(scan.games.size()) + " games, " +
            std::to_string(scan.romCount) + " ROMs, " + std::to_string(scan.romBytes) +
            " bytes in " + Seconds(std::chrono::steady_clock::now() - start));
@@ -98,13 +100,8 @@ int ScanAndWrite(const Options& options, const Console& console) {
     log.line((finding.skipped ? "left out: " : "noted: ") + FindingLine(finding));
     if (finding.skipped) console.writeError("datutil: " + FindingLine(finding) + "\n");
   }
-  const std::string error = WriteDat(options, scan.games);
-  if (!error.empty()) {
-    const std::string problem = "cannot write " + DatText(options.output) + ": " + error;
-    log.line(problem);
-    log.write(console);
-    console.writeError("datutil: " + problem + "\n");
-    return kNothingWritten;
+  if (const std::string error = WriteDat(options, scan.games); !error.empty()) {
+    return NothingWritten("cannot write " + DatText(options.output) + ": " + error, log, console);
   }
   log.line("written: " + DatText(options.output));
   log.write(console);

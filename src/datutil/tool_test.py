@@ -179,7 +179,9 @@ class Run:
     def __init__(self, completed):
         self.status = completed.returncode
         self.stdout = completed.stdout.decode("utf-8", "replace")
-        self.stderr = completed.stderr.decode("utf-8", "replace")
+        # Wine's wrapper says a failed run's exit code in a line of its own.
+        self.stderr = "".join(line for line in completed.stderr.decode("utf-8", "replace")
+                              .splitlines(keepends=True) if not line.startswith("wine-run: "))
 
 
 def run_tool(folder, arguments):
