@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(directory.error.empty() || directory.members.empty(),
                 "a directory that cannot be read lists no members");
   fuzz::Require(directory.members.size() <= size / 46, "each member takes a directory entry");
-  datutil::ZipReadBuffers buffers;
+  // Kept for the whole run, as each scanning thread keeps its own.
+  static datutil::ZipReadBuffers buffers;
   for (std::size_t i = 0; i < directory.members.size() && i < kMembersRead; ++i) {
     const datutil::ZipMember& member = directory.members[i];
     fuzz::Require(member.localHeaderOffset + 30 <= size &&

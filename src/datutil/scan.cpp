@@ -20,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kReadBufferSize = 256 * 1024;
+constexpr std::size_t kReadBufferSize = std::size_t{256} * 1024;
 // Bytes a thread reads before it tells the progress, so that a long member shows moving.
-constexpr std::uint64_t kProgressStep = 16 * 1024 * 1024;
+constexpr std::uint64_t kProgressStep = std::uint64_t{16} * 1024 * 1024;
 
 std::string PathText(const fs::path& path) { return platform::Utf8FromFileName(path); }
 
@@ -41,7 +41,8 @@ struct Job {
   fs::path path;
   std::string gameName;
   bool isArchive = false;
-  std::uint64_t bytes = 0;  // on disk: the archive, or the folder's files together
+  std::uint64_t bytes = 0;  // on disk: the archive, or the folder's files together; measured
+                            // only for a caller that follows the progress
   std::vector<FolderFile> files;
   std::vector<Finding> findings;
   bool broken = false;  // already found unfit to be a game
@@ -55,17 +56,23 @@ struct Outcome {
 enum class EntryKind { kFolder, kFile, kOther, kUnreachable };
 
 // Follows links, so a link to an archive or a folder counts as one; a link that loops or
-// leads nowhere is unreachable.
+// leads nowhere is unreachable. The type the folder's listing gave serves where it is known,
+// so only a link costs a look at what it leads to.
 EntryKind KindOf(const fs::directory_entry& entry, std::string& error) {
   std::error_code code;
-  fs::file_status status = entry.symlink_status(code);
-  if (!code && fs::is_symlink(status)) status = entry.status(code);
+  const bool isLink = entry.is_symlink(code);
+  const bool isFolder = !code && entry.is_directory(code);
+  const bool isFile = !code && !isFolder && entry.is_regular_file(code);
   if (code) {
     error = code.message();
     return EntryKind::kUnreachable;
   }
-  if (fs::is_directory(status)) return EntryKind::kFolder;
-  if (fs::is_regular_file(status)) return EntryKind::kFile;
+  if (isLink && !fs::exists(entry.status(code))) {
+    error = code ? code.message() : "leads nowhere";
+    return EntryKind::kUnreachable;
+  }
+  if (isFolder) return EntryKind::kFolder;
+  if (isFile) return EntryKind::kFile;
   return EntryKind::kOther;
 }
 
@@ -113,7 +120,6 @@ void WalkFolder(const fs::path& folder, const std::string& prefix, std::vector<f
         break;
       case EntryKind::kFile:
         job.files.push_back({entry.path(), romName});
-        job.bytes += entry.file_size(code);
         break;
       case EntryKind::kOther:
         job.findings.push_back(MakeFinding(entry.path(), kSpecialFile, true));
@@ -147,9 +153,7 @@ std::string PlanScan(const fs::path& source, std::vector<Job>& jobs,
       WalkFolder(entry.path(), "", way, job);
       jobs.push_back(std::move(job));
     } else if (kind == EntryKind::kFile && IsZipName(entry.path())) {
-      Job job{entry.path(), PathText(entry.path().stem()), true};
-      job.bytes = entry.file_size(code);
-      jobs.push_back(std::move(job));
+      jobs.push_back({entry.path(), PathText(entry.path().stem()), true});
     } else if (kind == EntryKind::kFile) {
       findings.push_back(
           MakeFinding(entry.path(), "neither a zip archive nor a folder: not a game", false));
@@ -161,6 +165,20 @@ std::string PlanScan(const fs::path& source, std::vector<Job>& jobs,
   }
   if (code) return "cannot read the source folder " + PathText(source) + ": " + code.message();
   return {};
+}
+
+std::uint64_t SizeOf(const fs::path& path) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// Only a caller that follows the progress needs the sizes, which cost a look at every file.
+void MeasureSizes(std::vector<Job>& jobs) {
+  for (Job& job : jobs) {
+    job.bytes = job.isArchive ? SizeOf(job.path) : 0;
+    for (const FolderFile& file : job.files) job.bytes += SizeOf(file.path);
+  }
 }
 
 // Tells the caller's progress function, one call at a time.
@@ -191,7 +209,7 @@ class ProgressReporter {
 class Reader {
  public:
   Reader(ExtraDigest extraDigest, ProgressReporter& progress)
-      : extraDigest_(extraDigest), progress_(progress), buffer_(kReadBufferSize) {}
+      : extraDigest_(extraDigest), progress_(progress) {}
 
   Outcome read(const Job& job) {
     Outcome outcome;
@@ -272,7 +290,7 @@ class Reader {
       const double onDisk = member.size == 0 ? 0
                                              : static_cast<double>(member.compressedSize) /
                                                    static_cast<double>(member.size);
-      const std::string error =
+      std::string error =
           ReadZipMember(archive, member, zip_, [&](std::span<const std::byte> bytes) {
             digest->update(bytes);
             readBytes(static_cast<std::uint64_t>(static_cast<double>(bytes.size()) * onDisk));
@@ -301,6 +319,7 @@ class Reader {
     std::string error;
     const auto file = platform::RandomAccessFile::Open(path, error);
     if (!file) return error;
+    buffer_.resize(kReadBufferSize);  // once per thread, and only when folders are read
     auto digest = extraDigest();
     uLong crc = crc32(0, nullptr, 0);
     while (true) {
@@ -358,6 +377,7 @@ ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& op
   std::vector<Job> jobs;
   result.error = PlanScan(source, jobs, result.findings);
   if (!result.error.empty()) return result;
+  if (options.onProgress) MeasureSizes(jobs);
   for (Outcome& outcome : ReadAll(jobs, options)) {
     if (outcome.game) result.games.push_back(std::move(*outcome.game));
     for (Finding& finding : outcome.findings) result.findings.push_back(std::move(finding));

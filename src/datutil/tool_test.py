@@ -281,6 +281,19 @@ class ExpectedDats(FixtureTest):
         self.assertEqual(header, {"name": "\u00c9mulateur \u2603", "category": "", "date":
                                   "2026-12-13"})
 
+    def test_a_source_named_beyond_any_code_page_gives_the_same_dat(self):
+        os.rename(self.path("games"), self.path("jeux \u00e9t\u00e9 \u2603"))
+        arguments = self.CASES[0][0][:-1] + ["jeux \u00e9t\u00e9 \u2603"]
+        self.assertEqual(self.run_tool(*arguments).status, 0)
+        self.assertEqual(read_text(self.path("Fixture.dat")),
+                         as_written(read_text(os.path.join(TESTDATA, "games.dat"))))
+
+    @unittest.skipIf(CRLF, "the Windows file replacement opens paths in the ANSI code page")
+    def test_a_dat_named_beyond_any_code_page_is_written_under_that_name(self):
+        name = "\u00c9mulateur \u2603.dat"
+        self.assertEqual(self.run_tool("-o", name, "games").status, 0)
+        self.assertIn(name, os.listdir(self.folder))
+
     def test_log_tells_what_was_scanned_and_names_what_is_not_a_game(self):
         run = self.run_tool("games")
         self.assertEqual(run.status, 0, run.stderr)

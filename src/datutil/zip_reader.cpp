@@ -31,9 +31,9 @@ constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 
 // The largest central directory entry: the fixed part and three fields of at most 64 KiB.
-constexpr size_t kDirectoryWindow = 256 * 1024;
-constexpr size_t kInputBufferSize = 256 * 1024;
-constexpr size_t kOutputBufferSize = 256 * 1024;
+constexpr size_t kDirectoryWindow = std::size_t{256} * 1024;
+constexpr size_t kInputBufferSize = std::size_t{256} * 1024;
+constexpr size_t kOutputBufferSize = std::size_t{256} * 1024;
 
 std::uint16_t Get16(const std::byte* at) {
   return static_cast<std::uint16_t>(std::to_integer<unsigned>(at[0]) |
@@ -81,26 +81,46 @@ struct EndRecord {
   std::uint64_t directoryOffset = 0;
 };
 
+// The last bytes of the file, read once: the end record lies there, and the zip64 records
+// before it usually do too.
+struct Tail {
+  std::uint64_t start = 0;
+  std::vector<std::byte> bytes;
+};
+
+bool ReadNearEnd(platform::RandomAccessFile& file, const Tail& tail, std::uint64_t offset,
+                 std::span<std::byte> buffer, std::string& error) {
+  if (offset < tail.start || !FitsBefore(offset - tail.start, buffer.size(), tail.bytes.size())) {
+    return ReadExactly(file, offset, buffer, error);
+  }
+  std::memcpy(buffer.data(), &tail.bytes[offset - tail.start], buffer.size());
+  return true;
+}
+
 // The end record is searched from the end, within the largest comment it can have. One whose
 // comment reaches exactly to the end of the file wins over one that leaves bytes after it.
-std::string FindEndRecord(platform::RandomAccessFile& file, EndRecord& end) {
-  if (file.size() < kEndSize) return "too short to be a zip archive";
-  const std::uint64_t tailStart = file.size() - std::min(file.size(), kEndSize + kMaxCommentSize);
-  std::vector<std::byte> tail(file.size() - tailStart);
+// Most archives have no comment, so a short tail is tried first.
+std::string FindEndRecordWithin(platform::RandomAccessFile& file, std::uint64_t tailSize,
+                                Tail& read, EndRecord& end, bool& exact) {
+  read.start = file.size() - std::min(file.size(), tailSize);
+  read.bytes.resize(file.size() - read.start);
+  const std::vector<std::byte>& tail = read.bytes;
   std::string error;
-  if (!ReadExactly(file, tailStart, tail, error)) return error;
+  if (!ReadExactly(file, read.start, read.bytes, error)) return error;
   std::size_t found = tail.size();
+  exact = false;
   for (std::size_t at = tail.size() - kEndSize + 1; at-- > 0;) {
     if (Get32(&tail[at]) != kEndSignature) continue;
     if (found == tail.size()) found = at;
     if (at + kEndSize + Get16(&tail[at + 20]) == tail.size()) {
       found = at;
+      exact = true;
       break;
     }
   }
   if (found == tail.size()) return "no end of central directory: not a zip archive, or truncated";
   const std::byte* record = &tail[found];
-  end.position = tailStart + found;
+  end.position = read.start + found;
   end.disk = Get16(record + 4);
   end.directoryDisk = Get16(record + 6);
   end.entries = Get16(record + 10);
@@ -109,13 +129,23 @@ std::string FindEndRecord(platform::RandomAccessFile& file, EndRecord& end) {
   return {};
 }
 
+std::string FindEndRecord(platform::RandomAccessFile& file, Tail& tail, EndRecord& end) {
+  if (file.size() < kEndSize) return "too short to be a zip archive";
+  constexpr std::uint64_t kShortTail = 1024;
+  bool exact = false;
+  std::string error = FindEndRecordWithin(file, kShortTail, tail, end, exact);
+  if (exact || file.size() <= kShortTail) return error;
+  return FindEndRecordWithin(file, kEndSize + kMaxCommentSize, tail, end, exact);
+}
+
 // An archive with a zip64 end record has a locator just before its end record; the record
 // itself lies just before that, or where the locator says.
-std::string ApplyZip64EndRecord(platform::RandomAccessFile& file, EndRecord& end) {
+std::string ApplyZip64EndRecord(platform::RandomAccessFile& file, const Tail& tail,
+                                EndRecord& end) {
   if (end.position < kZip64LocatorSize) return {};
   std::byte locator[kZip64LocatorSize];
   std::string error;
-  if (!ReadExactly(file, end.position - kZip64LocatorSize, locator, error)) return error;
+  if (!ReadNearEnd(file, tail, end.position - kZip64LocatorSize, locator, error)) return error;
   if (Get32(locator) != kZip64LocatorSignature) return {};
   const std::uint64_t locatorPosition = end.position - kZip64LocatorSize;
   std::byte record[kZip64EndSize];
@@ -125,7 +155,7 @@ std::string ApplyZip64EndRecord(platform::RandomAccessFile& file, EndRecord& end
   bool foundRecord = false;
   for (const std::uint64_t at : {declared, adjacent}) {
     if (!FitsBefore(at, kZip64EndSize, locatorPosition)) continue;
-    if (!ReadExactly(file, at, record, error)) return error;
+    if (!ReadNearEnd(file, tail, at, record, error)) return error;
     if (Get32(record) != kZip64EndSignature) continue;
     end.position = at;
     foundRecord = true;
@@ -142,8 +172,9 @@ std::string ApplyZip64EndRecord(platform::RandomAccessFile& file, EndRecord& end
 
 std::string FindDirectory(platform::RandomAccessFile& file, DirectoryPlace& place) {
   EndRecord end;
-  std::string error = FindEndRecord(file, end);
-  if (error.empty()) error = ApplyZip64EndRecord(file, end);
+  Tail tail;
+  std::string error = FindEndRecord(file, tail, end);
+  if (error.empty()) error = ApplyZip64EndRecord(file, tail, end);
   if (!error.empty()) return error;
   if (end.disk != 0 || end.directoryDisk != 0) return "spans several disks: not supported";
   if (end.directorySize > end.position) return "central directory larger than the archive";
@@ -161,8 +192,12 @@ std::string FindDirectory(platform::RandomAccessFile& file, DirectoryPlace& plac
 // Reads the directory front to back through a fixed window, which holds any one entry.
 class DirectoryReader {
  public:
+  // No entry is larger than the directory, so a small directory needs only a small window.
   DirectoryReader(platform::RandomAccessFile& file, const DirectoryPlace& place)
-      : file_(file), next_(place.start), left_(place.size), window_(kDirectoryWindow) {}
+      : file_(file),
+        next_(place.start),
+        left_(place.size),
+        window_(static_cast<std::size_t>(std::min<std::uint64_t>(place.size, kDirectoryWindow))) {}
 
   bool atEnd() const { return begin_ == end_ && left_ == 0; }
 
@@ -319,7 +354,8 @@ struct ZipReadBuffers::Impl {
   std::vector<std::byte> output;
 };
 
-ZipReadBuffers::ZipReadBuffers() : impl(std::make_unique<Impl>()) {}
+// Made on the first member read, so that a scan that reads directories only needs none.
+ZipReadBuffers::ZipReadBuffers() = default;
 ZipReadBuffers::~ZipReadBuffers() = default;
 
 namespace {
@@ -410,6 +446,7 @@ std::string ReadZipMember(platform::RandomAccessFile& archive, const ZipMember& 
   std::uint64_t dataStart = 0;
   std::string error = FindMemberData(archive, member, dataStart);
   if (!error.empty()) return error;
+  if (!buffers.impl) buffers.impl = std::make_unique<ZipReadBuffers::Impl>();
   std::uint64_t produced = member.size;
   std::uint32_t crc = 0;
   if (member.method == kMethodStored) {

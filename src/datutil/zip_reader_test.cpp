@@ -84,6 +84,19 @@ TEST_F(ZipReaderTest, ListsMembersAndReadsTheirBytesInEveryStorageForm) {
   }
 }
 
+TEST_F(ZipReaderTest, LongCommentsAreSearchedThrough) {
+  ZipLayout layout;
+  layout.entries = {{.name = "a", .data = "member"}};
+  // Near its end the comment holds what looks like an end record, but one whose comment
+  // would not reach the end of the file.
+  layout.comment = std::string(3000, 'c') + "PK\x05\x06" + std::string(100, 'c');
+  auto& archive = open(BuildZip(layout));
+  const ZipDirectory directory = ReadZipDirectory(archive);
+  ASSERT_EQ(directory.error, "");
+  ASSERT_EQ(directory.members.size(), 1u);
+  EXPECT_EQ(readMember(archive, directory.members[0]), "member");
+}
+
 TEST_F(ZipReaderTest, BytesBeforeTheArchiveShiftEveryOffset) {
   const std::string selfExtractor(1000, 'x');
   ZipLayout layout;

@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 namespace platform {
@@ -16,7 +18,7 @@ using ByteTable = std::array<std::string, 256>;
 // same value: glibc leaves five of Windows-1252's undefined, and Windows maps them so.
 ByteTable TableFromIconv(const char* codePage) {
   iconv_t converter = iconv_open("UTF-8", codePage);
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
+  if (reinterpret_cast<std::intptr_t>(converter) == -1) {
     throw std::system_error(errno, std::generic_category(), "iconv_open");
   }
   ByteTable table;
@@ -41,6 +43,10 @@ ByteTable TableFromIconv(const char* codePage) {
 }
 
 std::string Convert(const ByteTable& table, std::string_view bytes) {
+  // Most names are ASCII, which both code pages share with UTF-8.
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return std::string(bytes);
+  }
   std::string text;
   text.reserve(bytes.size() * 2);
   for (const char byte : bytes) text += table[static_cast<unsigned char>(byte)];
