@@ -105,6 +105,7 @@ target_sources(datutil_core PRIVATE
 )
 if(WIN32)
   target_sources(datutil_core PRIVATE
+    src/platform/win32/code_page.cpp
     src/platform/win32/file.cpp
     src/platform/win32/program_arguments.cpp
     src/platform/win32/terminal.cpp

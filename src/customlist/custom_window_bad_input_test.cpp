@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,7 +16,9 @@
 #include "customlist/custom_window.h"
 #include "platform/driving.h"
 #include "platform/fault.h"
+#include "platform/file_fixture.h"
 #include "platform/form.h"
+#include "platform/special_files.h"
 #include "platform/temp_folder.h"
 
 namespace {
@@ -127,6 +130,28 @@ void MakeUnreadableFile(const std::string& path) {
 // Unreadable even for the superuser.
 void MakeLinkLoop(const std::string& path) { fs::create_symlink(fs::path(path).filename(), path); }
 
+// No program writes to it: opened in the ordinary way, it would wait for good.
+void MakeFifo(const std::string& path) { ASSERT_TRUE(platform::MakeFifo(path)); }
+
+MakeList LinkTo(const std::string& target) {
+  return [target](const std::string& path) { fs::create_symlink(target, path); };
+}
+
+// A node of its own where this process may make one, else the system's: either way the
+// check that it is left as it was covers it.
+void MakeDevice(const std::string& path) {
+  if (!platform::MakeNullDevice(path)) fs::create_symlink("/dev/null", path);
+}
+
+// A disk image saved under the list's name, just above the 1 GiB that is loaded. Sparse, so
+// it takes no disk.
+void MakeListAboveTheLimit(const std::string& path) {
+  std::ofstream{path};
+  fs::resize_file(path, (std::uintmax_t{1} << 30) + 1);
+}
+
+const std::u16string kNotRegularFile = u"Could not read custom.lst: not a regular file";
+
 const BadInput kBadInputs[] = {
     {"Empty", FileHolding(""), Giving({}), u""},
     {"NulBytes", FileHolding(std::string("\"a\0b|\"\r\n\0\r\n", 11)),
@@ -145,6 +170,12 @@ const BadInput kBadInputs[] = {
     {"Unreadable", MakeUnreadableFile, Giving({}), u"Could not read custom.lst: Permission denied"},
     {"SymlinkLoop", MakeLinkLoop, Giving({}),
      u"Could not read custom.lst: Too many levels of symbolic links"},
+    {"Fifo", MakeFifo, Giving({}), kNotRegularFile},
+    // Endless zeros behind a length of 0.
+    {"LinkToDevZero", LinkTo("/dev/zero"), Giving({}), kNotRegularFile},
+    {"Device", MakeDevice, Giving({}), kNotRegularFile},
+    {"AboveTheLimit", MakeListAboveTheLimit, Giving({}),
+     u"Could not read custom.lst: file too large"},
 };
 
 class BadListFileTest : public testing::TestWithParam<BadInput> {
@@ -158,7 +189,9 @@ TEST_P(BadListFileTest, OpensShowingWhatTheRulesGive) {
   if (badInput.name == std::string("Unreadable") && platform::IsSuperuser()) {
     GTEST_SKIP() << "the superuser reads any file";
   }
-  badInput.make(folder_.file("custom.lst"));
+  const std::string path = folder_.file("custom.lst");
+  badInput.make(path);
+  const platform::FileKind kind = platform::KindOf(path);
   platform::Form* window = nullptr;
   driving::AnswerMessageBoxes([&] { window = &customlist::ShowCustomWindow(); });
 
@@ -169,6 +202,7 @@ TEST_P(BadListFileTest, OpensShowingWhatTheRulesGive) {
     messages.push_back(shown.text);
   }
   EXPECT_EQ(messages, badInput.message.empty() ? Items{} : Items{badInput.message});
+  EXPECT_TRUE(platform::KindOf(path) == kind) << "loading changed what custom.lst is";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadListFileTest, testing::ValuesIn(kBadInputs),

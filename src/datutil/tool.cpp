@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <optional>
 
 #include "datutil/dat_text.h"
@@ -74,7 +75,9 @@ std::string DatBytes(const Options& options, const std::vector<Game>& games) {
 
 // Returns why the dat could not be written, or empty text.
 std::string WriteDat(const Options& options, const std::vector<Game>& games) {
-  platform::FileReplacement dat(options.output);
+  const std::optional<std::string> path = platform::NarrowPathFromUtf8(options.output);
+  if (!path) return "this system cannot name a file so";
+  platform::FileReplacement dat(*path);
   dat.write(DatBytes(options, games));
   return dat.commit();
 }
@@ -122,7 +125,13 @@ int RunDatutil(const std::vector<std::string>& arguments, const Console& console
     case ParsedArguments::Outcome::kRun:
       break;
   }
-  return ScanAndWrite(parsed.options, console);
+  // Out of memory, say: the old dat stays, and the status says that nothing was written.
+  try {
+    return ScanAndWrite(parsed.options, console);
+  } catch (const std::exception& error) {
+    console.writeError(std::string("datutil: ") + error.what() + "\n");
+    return kNothingWritten;
+  }
 }
 
 }  // namespace datutil

@@ -15,12 +15,14 @@ import os
 import pty
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 import xml.etree.ElementTree as ElementTree
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTDATA = os.path.join(HERE, "testdata")
@@ -264,7 +266,7 @@ class ExpectedDats(FixtureTest):
                 self.assertEqual(run.status, 0, run.stderr)
                 self.assertEqual(read_text(self.path(output)),
                                  as_written(read_text(os.path.join(TESTDATA, expected))))
-                header, games = self.read_dat(output, expected.endswith(".xml"))
+                _, games = self.read_dat(output, expected.endswith(".xml"))
                 self.assertEqual(games, expected_games(self.manifest["games"], digest))
 
     def test_header_fields_read_back_as_given(self):
@@ -288,11 +290,20 @@ class ExpectedDats(FixtureTest):
         self.assertEqual(read_text(self.path("Fixture.dat")),
                          as_written(read_text(os.path.join(TESTDATA, "games.dat"))))
 
-    @unittest.skipIf(CRLF, "the Windows file replacement opens paths in the ANSI code page")
-    def test_a_dat_named_beyond_any_code_page_is_written_under_that_name(self):
-        name = "\u00c9mulateur \u2603.dat"
+    def test_a_dat_is_written_under_the_name_given(self):
+        name = "\u00c9mulateur \u00e0 l'\u00e9t\u00e9.dat"
         self.assertEqual(self.run_tool("-o", name, "games").status, 0)
         self.assertIn(name, os.listdir(self.folder))
+        # Windows' file layer opens paths in the ANSI code page, so a name beyond it cannot be
+        # made there; DatDesk on Windows never starts the tool with such a name.
+        beyond = "\u2603.dat"
+        run = self.run_tool("-o", beyond, "games")
+        if CRLF:
+            self.assertEqual(run.status, 2)
+            self.assertIn(beyond, run.stderr)
+        else:
+            self.assertEqual(run.status, 0)
+            self.assertIn(beyond, os.listdir(self.folder))
 
     def test_log_tells_what_was_scanned_and_names_what_is_not_a_game(self):
         run = self.run_tool("games")
@@ -411,6 +422,26 @@ class Switches(FixtureTest):
         self.assertEqual(os.listdir(self.path("a folder")), [])
 
 
+    @unittest.skipIf(CRLF or os.name != "posix", "FIFOs and devices as Linux has them")
+    def test_a_dat_is_never_written_over_a_special_file(self):
+        os.mkfifo(self.path("fifo.dat"))
+        outputs = ["fifo.dat"]
+        try:  # a device of the test's own, so that a fault cannot replace the system's
+            os.mknod(self.path("device"), 0o600 | stat.S_IFCHR, os.makedev(1, 3))
+            os.symlink("device", self.path("device.dat"))
+            outputs.append("device.dat")
+        except PermissionError:
+            pass
+        for output in outputs:
+            with self.subTest(output=output):
+                run = self.run_tool("-o", output, "games")
+                self.assertEqual(run.status, 2)
+                self.assertIn("not a regular file", run.stderr)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("fifo.dat")).st_mode))
+        if "device.dat" in outputs:
+            self.assertTrue(stat.S_ISCHR(os.stat(self.path("device.dat")).st_mode))
+
+
 def cleaned(name):
     """A file name as the dat holds it: read as Windows-1252 when it is not UTF-8, with C0
     controls and DEL as their control pictures."""
@@ -472,7 +503,6 @@ class Progress(FixtureTest):
 
 def make_long_scan(folder, archives, size):
     """Archives of stored, incompressible data: reading them whole under -x takes a while."""
-    import zipfile
     os.makedirs(folder)
     for index in range(archives):
         with zipfile.ZipFile(os.path.join(folder, "game%04d.zip" % index), "w") as archive:

@@ -47,6 +47,12 @@ class ZipReaderTest : public ::testing::Test {
   int count_ = 0;
 };
 
+// Puts a 16- or 32-bit little-endian value into bytes at offset.
+std::string Patched(std::string bytes, std::size_t offset, std::uint64_t value, int width) {
+  for (int i = 0; i < width; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
+  return bytes;
+}
+
 // Deflated data large enough to take several passes through the reader's buffers.
 std::string LargeData() {
   std::string data;
@@ -187,12 +193,6 @@ TEST_F(ZipReaderTest, MoreThan65535Members) {
   }
 }
 
-// Puts a 16- or 32-bit little-endian value into bytes at offset.
-std::string Patched(std::string bytes, std::size_t offset, std::uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[offset + i] = static_cast<char>(value >> (8 * i));
-  return bytes;
-}
-
 TEST_F(ZipReaderTest, BrokenDirectoriesAreRefusedWithAReason) {
   ZipLayout layout;
   layout.entries = {{.name = "a.bin", .data = "aaaa"}, {.name = "b.bin", .data = "bbbb"}};
@@ -226,6 +226,26 @@ TEST_F(ZipReaderTest, BrokenDirectoriesAreRefusedWithAReason) {
     EXPECT_NE(read.error, "");
     EXPECT_TRUE(read.members.empty());
   }
+}
+
+TEST_F(ZipReaderTest, EntriesSharingOneMembersDataAreEachReadOnce) {
+  // As zip bombs lay them out: many entries over the same bytes. Each is read on its own
+  // and held to its own declared size and CRC.
+  ZipLayout layout;
+  layout.entries = {{.name = "first", .data = LargeData()}, {.name = "other", .data = "x"}};
+  std::string bytes = BuildZip(layout);
+  const std::size_t first = bytes.find("PK\x01\x02");
+  const std::size_t second = bytes.rfind("PK\x01\x02");
+  // The second entry's data is the first's, compressed size and all.
+  bytes = Patched(bytes, second + 42, 0, 4);
+  bytes.replace(second + 20, 4, bytes, first + 20, 4);
+  auto& archive = open(bytes);
+  const ZipDirectory directory = ReadZipDirectory(archive);
+  ASSERT_EQ(directory.error, "");
+  ASSERT_EQ(directory.members.size(), 2u);
+  EXPECT_EQ(readMember(archive, directory.members[0]), layout.entries[0].data);
+  EXPECT_EQ(readMember(archive, directory.members[1]),
+            "error: inflates to more than its declared size");
 }
 
 TEST_F(ZipReaderTest, EveryCutOfAnArchiveIsRefused) {

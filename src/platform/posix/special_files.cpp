@@ -24,4 +24,13 @@ bool MakeSocket(const std::string& path) {
   return bound;
 }
 
+bool MakeNullDevice(const std::string& path) {
+  struct stat null {};
+  return stat("/dev/null", &null) == 0 && mknod(path.c_str(), S_IFCHR | 0600, null.st_rdev) == 0;
+}
+
+bool LinkToSystemDevice(const std::string& path, const std::string& device) {
+  return symlink(device.c_str(), path.c_str()) == 0;
+}
+
 }  // namespace platform

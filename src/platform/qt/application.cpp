@@ -1,5 +1,6 @@
 #include "platform/application.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <csignal>
 
 #include "platform/process.h"
+#include "platform/qt/form_accessible.h"
 #include "platform/qt/qt_text.h"
 
 namespace platform {
@@ -47,6 +49,8 @@ Application::Application(int& argc, char** argv) {
                              {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
                               QStringLiteral("Liberation Sans")});
   toolkit_ = std::make_unique<Toolkit>(argc, argv);
+  // Installed after the toolkit's own widget interfaces, so that it is asked before them.
+  QAccessible::installFactory(AccessibleForm);
   // The program ends when its last form unloads; the forms keep that count themselves.
   toolkit_->app.setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QString::fromUtf16(kApplicationTitle));

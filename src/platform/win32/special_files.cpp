@@ -2,8 +2,10 @@
 
 namespace platform {
 
-// Windows keeps pipes and sockets out of the file system.
+// A folder on Windows holds files and folders only: pipes and devices have names of their own.
 bool MakeFifo(const std::string&) { return false; }
 bool MakeSocket(const std::string&) { return false; }
+bool MakeNullDevice(const std::string&) { return false; }
+bool LinkToSystemDevice(const std::string&, const std::string&) { return false; }
 
 }  // namespace platform
