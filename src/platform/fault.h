@@ -25,7 +25,9 @@ class FileSizeLimit {
 // child was killed before the action was done.
 bool RunKilledAfter(const std::function<void()>& action, std::chrono::microseconds delay);
 
-// The superuser is not stopped by permissions, so tests of them cannot fail for it.
+// Whether this process passes over file permissions, as the superuser does, so that tests of
+// them cannot fail for it. A superuser's process that has given up that power is stopped by
+// them like any other.
 bool IsSuperuser();
 
 }  // namespace platform
