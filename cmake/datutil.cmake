@@ -30,7 +30,7 @@ else()
     src/datutil/scan_posix_test.cpp
     src/platform/posix/fault.cpp
     src/platform/posix/name_text_test.cpp
-    src/platform/posix/special_files.cpp
+    src/platform/posix/non_regular_files.cpp
     src/platform/posix/temp_folder.cpp
   )
 endif()

@@ -18,7 +18,7 @@
 #include "platform/fault.h"
 #include "platform/file_fixture.h"
 #include "platform/form.h"
-#include "platform/special_files.h"
+#include "platform/non_regular_files.h"
 #include "platform/temp_folder.h"
 
 namespace {

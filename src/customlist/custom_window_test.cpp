@@ -15,7 +15,7 @@
 #include "platform/eight_bit.h"
 #include "platform/file_fixture.h"
 #include "platform/form.h"
-#include "platform/special_files.h"
+#include "platform/non_regular_files.h"
 #include "platform/temp_folder.h"
 
 namespace {

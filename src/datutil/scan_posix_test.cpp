@@ -8,7 +8,7 @@
 #include "datutil/scan.h"
 #include "datutil/scan_fixture.h"
 #include "platform/fault.h"
-#include "platform/special_files.h"
+#include "platform/non_regular_files.h"
 
 // What only POSIX file systems hold: permissions that stop reads, FIFOs, sockets and devices.
 namespace datutil {

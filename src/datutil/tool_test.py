@@ -349,7 +349,7 @@ class Faults(FixtureTest):
         self.check_run(["-x"], "sha1", self.BROKEN + self.BROKEN_UNDER_X)
 
     @unittest.skipIf(CRLF or os.name != "posix", "symlinks and FIFOs as Linux has them")
-    def test_special_files_and_link_loops_never_stop_the_scan(self):
+    def test_non_regular_files_and_link_loops_never_stop_the_scan(self):
         faults = self.path("faults")
         os.symlink(".", os.path.join(faults, "loop"))
         os.mkfifo(os.path.join(faults, "fifo.zip"))

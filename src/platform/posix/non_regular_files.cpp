@@ -1,4 +1,4 @@
-#include "platform/special_files.h"
+#include "platform/non_regular_files.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
