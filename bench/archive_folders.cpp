@@ -10,25 +10,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include "datutil/zip_writer.h"
 #include "platform/temp_folder.h"
 
 namespace bench {
 namespace {
 
-void Put16(std::string& out, std::uint64_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, std::uint64_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
-void Put64(std::string& out, std::uint64_t value) {
-  Put32(out, value & 0xFFFFFFFF);
-  Put32(out, value >> 32);
-}
+using datutil::testing::Put16;
+using datutil::testing::Put32;
+using datutil::testing::Put64;
 
 // ROM-like bytes: each piece of 256 starts with 85 of noise, as code and packed graphics
 // are, and repeats a short motif for the rest, as padding and tables do.

@@ -8,21 +8,6 @@
 namespace datutil::testing {
 namespace {
 
-void Put16(std::string& out, std::uint64_t value) {
-  out += static_cast<char>(value & 0xFF);
-  out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, std::uint64_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, (value >> 16) & 0xFFFF);
-}
-
-void Put64(std::string& out, std::uint64_t value) {
-  Put32(out, value & 0xFFFFFFFF);
-  Put32(out, value >> 32);
-}
-
 std::string RawDeflate(const std::string& data) {
   z_stream stream{};
   if (deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -46,6 +31,21 @@ struct Written {
 };
 
 }  // namespace
+
+void Put16(std::string& out, std::uint64_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, std::uint64_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, (value >> 16) & 0xFFFF);
+}
+
+void Put64(std::string& out, std::uint64_t value) {
+  Put32(out, value & 0xFFFFFFFF);
+  Put32(out, value >> 32);
+}
 
 std::uint32_t Crc32(const std::string& bytes) {
   return static_cast<std::uint32_t>(

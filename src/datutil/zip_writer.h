@@ -7,6 +7,11 @@
 
 namespace datutil::testing {
 
+// Numbers as the zip format stores every one of them: little-endian, in 2, 4 or 8 bytes.
+void Put16(std::string& out, std::uint64_t value);
+void Put32(std::string& out, std::uint64_t value);
+void Put64(std::string& out, std::uint64_t value);
+
 // A member of an archive made for a test. The directory can be told to declare other values
 // than the data holds, to make the faults a reader must catch.
 struct ZipEntry {
