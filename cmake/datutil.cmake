@@ -1,16 +1,142 @@
 # DatDesk's own dat tool: a toolkit-free core, a thin main, and its tests. It reaches the OS
 # only through src/platform/, like DatDesk.
 
+# The archive reader and the scan: zlib inflates and takes CRC-32s on both platforms (linked
+# into the Windows executable, which imports only system DLLs); SHA-1 and MD5 come from
+# libcrypto on Linux and from the system's BCrypt on Windows.
+if(WIN32)
+  set(ZLIB_USE_STATIC_LIBS ON)
+endif()
+find_package(ZLIB REQUIRED)
+if(WIN32)
+  set(datutil_platform_sources
+    src/platform/win32/digest.cpp
+    src/platform/win32/name_text.cpp
+    src/platform/win32/random_access_file.cpp
+  )
+  set(datutil_platform_libraries bcrypt)
+  set(datutil_test_platform_sources
+    src/platform/win32/temp_folder.cpp
+  )
+else()
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  set(datutil_platform_sources
+    src/platform/posix/digest.cpp
+    src/platform/posix/name_text.cpp
+    src/platform/posix/random_access_file.cpp
+  )
+  set(datutil_platform_libraries OpenSSL::Crypto Iconv::Iconv)
+  set(datutil_test_platform_sources
+    src/datutil/scan_posix_test.cpp
+    src/platform/posix/fault.cpp
+    src/platform/posix/name_text_test.cpp
+    src/platform/posix/non_regular_files.cpp
+    src/platform/posix/temp_folder.cpp
+  )
+endif()
+
 add_library(datutil_core STATIC
   src/datutil/dat.cpp
+  src/datutil/scan.cpp
+  src/datutil/zip_reader.cpp
+  src/platform/name_text.cpp
+  ${datutil_platform_sources}
 )
 target_include_directories(datutil_core PUBLIC src)
+target_link_libraries(datutil_core PRIVATE ZLIB::ZLIB ${datutil_platform_libraries})
 
 add_executable(datutil src/datutil/main.cpp)
 target_link_libraries(datutil PRIVATE datutil_core)
 
-add_executable(datutil_tests src/datutil/dat_test.cpp)
-target_link_libraries(datutil_tests PRIVATE datutil_core GTest::gtest GTest::gtest_main)
+# DatDesk starts the tool as datutil.exe from its own folder, on every platform. The tool is
+# built into a folder of its own and placed beside datdesk on every build, unless a
+# datutil.exe of the user's is there (see place_datutil.cmake).
+set_target_properties(datutil PROPERTIES
+  SUFFIX .exe
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tool)
+add_custom_target(datutil_placed ALL
+  COMMAND ${CMAKE_COMMAND} -DBUILT_TOOL=$<TARGET_FILE:datutil>
+    -DPLACED_TOOL=${CMAKE_BINARY_DIR}/datutil.exe -P ${CMAKE_SOURCE_DIR}/cmake/place_datutil.cmake
+  DEPENDS datutil
+  COMMENT "Placing datutil.exe beside datdesk"
+  VERBATIM)
+if(NOT WIN32)  # the placement runs on the build machine, whichever platform is built for
+  add_test(NAME datutil_placement
+    COMMAND ${CMAKE_COMMAND} -DPLACE_SCRIPT=${CMAKE_SOURCE_DIR}/cmake/place_datutil.cmake
+      -DWORK=${CMAKE_BINARY_DIR}/datutil_placement_test
+      -P ${CMAKE_SOURCE_DIR}/cmake/place_datutil_test.cmake)
+endif()
+
+add_executable(datutil_tests
+  src/datutil/dat_test.cpp
+  # The archive reader and the scan, on archives made in the test.
+  src/datutil/scan_test.cpp
+  src/datutil/zip_reader_test.cpp
+  src/datutil/zip_writer.cpp
+  src/platform/name_text_test.cpp
+  ${datutil_test_platform_sources}
+)
+target_link_libraries(datutil_tests PRIVATE datutil_core ZLIB::ZLIB GTest::gtest GTest::gtest_main)
 gtest_discover_tests(datutil_tests
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
+
+# The reader against Python's zipfile and Info-ZIP's unzip, on archives the script makes.
+if(NOT WIN32)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_executable(zip_dump src/datutil/zip_dump.cpp)
+  target_link_libraries(zip_dump PRIVATE datutil_core ZLIB::ZLIB)
+  add_test(NAME zip_reader_differential
+           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/src/datutil/zip_differential_test.py
+                   $<TARGET_FILE:zip_dump>)
+endif()
+
+# The tool around the scan: its switches, the two dat formats, the log and the progress line,
+# and the platform's arguments, terminal and file replacement.
+target_sources(datutil_core PRIVATE
+  src/datutil/dat_text.cpp
+  src/datutil/listinfo_writer.cpp
+  src/datutil/options.cpp
+  src/datutil/progress_line.cpp
+  src/datutil/tool.cpp
+  src/datutil/xml_writer.cpp
+  src/platform/file.cpp
+)
+if(WIN32)
+  target_sources(datutil_core PRIVATE
+    src/platform/win32/code_page.cpp
+    src/platform/win32/file.cpp
+    src/platform/win32/program_arguments.cpp
+    src/platform/win32/terminal.cpp
+  )
+  target_link_libraries(datutil_core PRIVATE shell32)
+else()
+  target_sources(datutil_core PRIVATE
+    src/platform/posix/file.cpp
+    src/platform/posix/program_arguments.cpp
+    src/platform/posix/terminal.cpp
+  )
+endif()
+target_sources(datutil_tests PRIVATE
+  src/datutil/dat_text_test.cpp
+  src/datutil/listinfo_writer_test.cpp
+  src/datutil/options_test.cpp
+  src/datutil/progress_line_test.cpp
+  src/datutil/xml_writer_test.cpp
+)
+# What DatDesk sends must be what the tool takes: its command line is built and split by
+# DatDesk's own code.
+target_link_libraries(datutil_tests PRIVATE datdesk_core)
+# The tool run whole, as DatDesk and users run it, on folders that scripts/make-datutil-fixture
+# makes at test time; the Windows build's tool runs under Wine against the same expected dats.
+if(WIN32)
+  set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches)
+else()
+  set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed)
+endif()
+foreach(group ${datutil_tool_test_groups})
+  add_test(NAME datutil_tool_${group}
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command} ${group})
+endforeach()

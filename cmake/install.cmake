@@ -4,7 +4,11 @@ include(GNUInstallDirs)
 set(DATDESK_APP_ID io.github.datdesk.DatDesk)
 set(DATDESK_VERSION ${PROJECT_VERSION})
 
-install(TARGETS datdesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# DatDesk and its dat tool are kept together in lib/datdesk. The `datdesk` command is a
+# launcher that starts them through links in the user's own folder, ~/DatDesk, which DatDesk
+# then takes as its folder: the tool runs from there and writes the dats there.
+install(TARGETS datdesk datutil RUNTIME DESTINATION lib/datdesk)
+install(PROGRAMS data/datdesk-launcher.sh DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME datdesk)
 install(FILES data/${DATDESK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES data/${DATDESK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES data/${DATDESK_APP_ID}.svg
@@ -20,8 +24,10 @@ set(CPACK_PACKAGE_NAME datdesk)
 set(CPACK_PACKAGE_VERSION ${DATDESK_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Make dat files and custom game lists for emulators")
 set(CPACK_PACKAGE_DESCRIPTION
-    "DatDesk starts datutil.exe, placed beside the datdesk program, to scan a folder of zip
-archives into a dat file, and edits custom game lists kept in custom.lst.")
+    "DatDesk scans a folder of zip archives into a dat file with its own dat tool,
+datutil.exe, and edits custom game lists kept in custom.lst. The datdesk command starts it
+from the user's folder ~/DatDesk, made on the first start: the dat files are written there,
+and a datutil.exe put there in place of the packaged one is used instead.")
 set(CPACK_PACKAGE_CONTACT "DatDesk maintainers <maintainers@datdesk.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

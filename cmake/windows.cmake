@@ -38,6 +38,7 @@ set(platform_core_sources
 set(platform_driving_sources
   src/platform/win32/child_processes.cpp
   src/platform/win32/fault.cpp
+  src/platform/win32/non_regular_files.cpp
   src/platform/win32/temp_folder.cpp
   src/platform/win32/driving.cpp
   src/platform/win32/test_main.cpp

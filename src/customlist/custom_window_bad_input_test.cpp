@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,7 +17,9 @@
 #include "customlist/custom_window.h"
 #include "platform/driving.h"
 #include "platform/fault.h"
+#include "platform/file_fixture.h"
 #include "platform/form.h"
+#include "platform/non_regular_files.h"
 #include "platform/temp_folder.h"
 
 namespace {
@@ -124,6 +127,28 @@ Items RandomBinaryEntries() {
 // Unreadable even for the superuser.
 void MakeLinkLoop(const std::string& path) { fs::create_symlink(fs::path(path).filename(), path); }
 
+// No program writes to it: opened in the ordinary way, it would wait for good.
+void MakeFifo(const std::string& path) { ASSERT_TRUE(platform::MakeFifo(path)); }
+
+MakeList LinkTo(const std::string& target) {
+  return [target](const std::string& path) { fs::create_symlink(target, path); };
+}
+
+// A node of its own where this process may make one, else the system's: either way the
+// check that it is left as it was covers it.
+void MakeDevice(const std::string& path) {
+  if (!platform::MakeNullDevice(path)) fs::create_symlink("/dev/null", path);
+}
+
+// A disk image saved under the list's name, just above the 1 GiB that is loaded. Sparse, so
+// it takes no disk.
+void MakeListAboveTheLimit(const std::string& path) {
+  std::ofstream{path};
+  fs::resize_file(path, (std::uintmax_t{1} << 30) + 1);
+}
+
+const std::u16string kNotRegularFile = u"Could not read custom.lst: not a regular file";
+
 std::vector<BadInput> BadInputs() {
   std::vector<BadInput> badInputs = {
       {"Empty", FileHolding(""), Giving({}), u""},
@@ -146,11 +171,19 @@ std::vector<BadInput> BadInputs() {
        u"Could not read custom.lst: Is a directory"},
       {"Unreadable", FileHolding("\"a|\"\r\n"), Giving({}),
        u"Could not read custom.lst: Permission denied", true},
+      {"AboveTheLimit", MakeListAboveTheLimit, Giving({}),
+       u"Could not read custom.lst: file too large"},
   };
-  // Made where the platform can (see CanMakeLinkLoops).
+  // Made where the platform can (see CanMakeLinkLoops and FoldersHoldSpecialFiles).
   if (platform::CanMakeLinkLoops()) {
     badInputs.push_back({"SymlinkLoop", MakeLinkLoop, Giving({}),
                          u"Could not read custom.lst: Too many levels of symbolic links"});
+  }
+  if (platform::FoldersHoldSpecialFiles()) {
+    badInputs.push_back({"Fifo", MakeFifo, Giving({}), kNotRegularFile});
+    // Endless zeros behind a length of 0.
+    badInputs.push_back({"LinkToDevZero", LinkTo("/dev/zero"), Giving({}), kNotRegularFile});
+    badInputs.push_back({"Device", MakeDevice, Giving({}), kNotRegularFile});
   }
   return badInputs;
 }
@@ -166,9 +199,11 @@ TEST_P(BadListFileTest, OpensShowingWhatTheRulesGive) {
   if (badInput.unreadable && platform::IsSuperuser()) {
     GTEST_SKIP() << "the superuser reads any file";
   }
-  badInput.make(folder_.file("custom.lst"));
+  const std::string path = folder_.file("custom.lst");
+  badInput.make(path);
+  const platform::FileKind kind = platform::KindOf(path);
   std::optional<platform::UnreadableFile> unreadable;
-  if (badInput.unreadable) unreadable.emplace(folder_.file("custom.lst"));
+  if (badInput.unreadable) unreadable.emplace(path);
   platform::Form* window = nullptr;
   driving::AnswerMessageBoxes([&] { window = &customlist::ShowCustomWindow(); });
 
@@ -179,6 +214,8 @@ TEST_P(BadListFileTest, OpensShowingWhatTheRulesGive) {
     messages.push_back(shown.text);
   }
   EXPECT_EQ(messages, badInput.message.empty() ? Items{} : Items{badInput.message});
+  unreadable.reset();
+  EXPECT_TRUE(platform::KindOf(path) == kind) << "loading changed what custom.lst is";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadListFileTest, testing::ValuesIn(BadInputs()),

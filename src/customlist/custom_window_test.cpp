@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
 #include <sstream>
 
 #include "platform/driving.h"
 #include "platform/eight_bit.h"
+#include "platform/file_fixture.h"
 #include "platform/form.h"
+#include "platform/non_regular_files.h"
 #include "platform/temp_folder.h"
 
 namespace {
@@ -434,5 +440,82 @@ TEST_F(CustomWindowClose, YesWhoseSaveFailsSaysWhyAndKeepsTheWindow) {
   EXPECT_TRUE(isOpen());
   EXPECT_EQ(items().size(), 4u);
 }
+
+// In place of the list from the start, what DatDesk must neither read nor replace: the editor
+// opens empty and says why, and Save, after a game was added, leaves the file as it was and
+// says why, keeping the list in the window.
+struct UnsavableList {
+  const char* name;
+  std::function<bool(const std::string& path)> make;  // false where the case cannot exist
+  std::u16string reason;
+};
+
+void PrintTo(const UnsavableList& list, std::ostream* out) { *out << list.name; }
+
+bool MakeDevice(const std::string& path) {
+  return platform::MakeNullDevice(path) || platform::LinkToSystemDevice(path, "/dev/null");
+}
+
+// A disk image saved under the list's name, just above the 1 GiB that is loaded. Sparse, so it
+// takes no disk.
+bool MakeListAboveTheLimit(const std::string& path) {
+  std::ofstream{path};
+  std::filesystem::resize_file(path, (std::uintmax_t{1} << 30) + 1);
+  return true;
+}
+
+const UnsavableList kUnsavableLists[] = {
+    {"AboveTheLimit", MakeListAboveTheLimit, u"file too large"},
+    // Windows keeps pipes and devices out of folders.
+    {"Fifo", platform::MakeFifo, u"not a regular file"},
+    {"LinkToDevZero",
+     [](const std::string& path) { return platform::LinkToSystemDevice(path, "/dev/zero"); },
+     u"not a regular file"},
+    {"Device", MakeDevice, u"not a regular file"},
+};
+
+// The cases this platform can make.
+std::vector<UnsavableList> UnsavableListsHere() {
+  const auto count = platform::FoldersHoldSpecialFiles() ? std::size(kUnsavableLists) : 1;
+  return {kUnsavableLists, kUnsavableLists + count};
+}
+
+class UnsavableListTest : public CustomWindowTest,
+                          public testing::WithParamInterface<UnsavableList> {};
+
+TEST_P(UnsavableListTest, OpensEmptyAndSaveReplacesNothing) {
+  const std::string path = folder_.file("custom.lst");
+  ASSERT_TRUE(GetParam().make(path));
+  const platform::FileKind kind = platform::KindOf(path);
+  const auto sizeOf = [&] {
+    return kind.followed == std::filesystem::file_type::regular ? std::filesystem::file_size(path)
+                                                                : 0;
+  };
+  const std::uintmax_t size = sizeOf();
+  const std::vector<std::string> names = platform::NamesIn(folder_.path());
+
+  window_ = &open();
+  EXPECT_EQ(items(), Items{});
+  typeGame(u"sf2", u"Street Fighter II", u"1991", u"Capcom", u"", u"Fighter", u"");
+  driving::Click(*window_, "Add");
+  const Items added = items();
+  driving::Click(*window_, "Save");
+
+  EXPECT_EQ(items(), added);
+  Items messages;
+  for (const driving::ShownMessageBox& shown : driving::TakeShownMessageBoxes()) {
+    messages.push_back(shown.text);
+  }
+  EXPECT_EQ(messages, (Items{u"Could not read custom.lst: " + GetParam().reason,
+                             u"Could not save custom.lst: " + GetParam().reason}));
+  EXPECT_TRUE(platform::KindOf(path) == kind) << "saving changed what custom.lst is";
+  EXPECT_EQ(sizeOf(), size);
+  EXPECT_EQ(platform::NamesIn(folder_.path()), names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnsavableListTest, testing::ValuesIn(UnsavableListsHere()),
+                         [](const testing::TestParamInfo<UnsavableList>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

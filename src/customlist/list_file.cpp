@@ -1,8 +1,11 @@
 #include "customlist/list_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #include "platform/eight_bit.h"
@@ -15,6 +18,11 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // Enough entries to make handing them on cheap, few enough to take little memory.
 constexpr size_t kBatchEntries = 4096;
+
+// A longer file is not loaded. Loading peaks at about three times the file's size, so the
+// editor stays within about 3.5 GB, and the lines, at least a byte each, within the list
+// box's int count.
+constexpr std::uint64_t kMaxListFileBytes = std::uint64_t{1} << 30;
 
 // Saving writes the file in pieces of about this size, so the encoded list is never held whole.
 constexpr size_t kPieceBytes = 1 << 20;
@@ -36,6 +44,14 @@ platform::EightBitEncoder EncoderFor(const EntryWalk& forEachEntry) {
   platform::EightBitEncoder encoder;
   forEachEntry([&encoder](std::u16string_view entry) { encoder.take(entry); });
   return encoder;
+}
+
+// A file too large to load is no list the editor wrote, and may be one the user keeps, such as
+// a disk image saved under the list's name: it is not replaced either.
+bool ListFileTooLarge() {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(kListFileName, error);
+  return !error && size > kMaxListFileBytes;
 }
 
 EntryWalk WalkOf(const std::vector<std::u16string>& entries) {
@@ -88,7 +104,7 @@ std::string EncodeListFile(const std::vector<std::u16string>& entries) {
 }
 
 std::string LoadListFileInBatches(const EntryBatchSink& takeEntries) {
-  const platform::ReadResult read = platform::ReadWholeFile(kListFileName);
+  const platform::ReadResult read = platform::ReadWholeFile(kListFileName, kMaxListFileBytes);
   if (!read.error.empty()) return read.error;
   DecodeListFile(read.bytes, takeEntries);
   return {};
@@ -103,6 +119,7 @@ LoadResult LoadListFile() {
 }
 
 std::string SaveListFileFrom(const EntryWalk& forEachEntry) {
+  if (ListFileTooLarge()) return platform::kFileTooLarge;
   const platform::EightBitEncoder encoder = EncoderFor(forEachEntry);
   platform::FileReplacement file(kListFileName);
   std::string piece;

@@ -23,7 +23,8 @@ std::vector<std::u16string> DecodeListFile(std::string_view bytes);
 // Each entry in double quotes, followed by CR LF.
 std::string EncodeListFile(const std::vector<std::u16string>& entries);
 
-// Returns why the file could not be read, or empty text; a missing file is no error.
+// Returns why the file could not be read, or empty text; a missing file is no error. Only a
+// regular file of at most 1 GiB is read.
 std::string LoadListFileInBatches(const EntryBatchSink& takeEntries);
 
 struct LoadResult {
@@ -37,6 +38,7 @@ LoadResult LoadListFile();
 using EntryWalk = std::function<void(const std::function<void(std::u16string_view)>& visit)>;
 
 // Returns why the list was not saved, or empty text; on failure the old file is unchanged.
+// Only a regular file is replaced, and none too large to load.
 std::string SaveListFileFrom(const EntryWalk& forEachEntry);
 std::string SaveListFile(const std::vector<std::u16string>& entries);
 

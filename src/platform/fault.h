@@ -67,7 +67,9 @@ class UnreadableFile {
 // Whether a test can make a symbolic link that loops: not on Windows (see win32/fault.cpp).
 bool CanMakeLinkLoops();
 
-// The superuser is not stopped by permissions, so tests of them cannot fail for it.
+// Whether this process passes over file permissions, as the superuser does, so that tests of
+// them cannot fail for it. A superuser's process that has given up that power is stopped by
+// them like any other.
 bool IsSuperuser();
 
 }  // namespace platform

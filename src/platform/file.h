@@ -1,9 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// Why a FIFO, socket or device was neither read nor replaced.
+inline constexpr char kNotRegularFile[] = "not a regular file";
+// Why a file above the reader's limit was not read.
+inline constexpr char kFileTooLarge[] = "file too large";
 
 struct ReadResult {
   bool missing = false;  // no such file: not an error
@@ -11,12 +17,18 @@ struct ReadResult {
   std::string error;  // why it could not be read; empty on success
 };
 
-ReadResult ReadWholeFile(const std::string& path);
+// Reads only a regular file, after following links, and only up to maxBytes: anything else
+// is refused without a byte read, checked on what was opened so that nothing can be swapped
+// in between, and opening never waits, not even on a FIFO. The limit holds also where the
+// size is not known beforehand, as for the files of /proc that report none.
+ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
 // Replaces a file's content as one step, from bytes written a piece at a time: they go to a
 // new file beside it, which takes its place only once all is written and flushed, so a
 // failure leaves the old file byte for byte. A symlink is written through to its target; an
 // existing file keeps its permissions. Dropped without commit(), it leaves the old file.
+// Only a regular file is ever replaced: a FIFO, socket or device in its place, or at the end
+// of its link, stays as it is, and nothing is written.
 class FileReplacement {
  public:
   explicit FileReplacement(const std::string& path);
@@ -33,7 +45,7 @@ class FileReplacement {
   std::string targetPath_;
   std::string tempPath_;
   int fd_ = -1;
-  int error_ = 0;
+  std::string error_;  // why it failed; empty while all goes well
 };
 
 // Replaces the file's content as one step: the new bytes are written and flushed beside it

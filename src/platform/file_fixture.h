@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/temp_folder.h"
@@ -32,6 +33,20 @@ inline std::vector<std::string> NamesIn(const std::string& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// What stands at a path, and where its links lead: a special file must be left as it was.
+struct FileKind {
+  std::filesystem::file_type itself;
+  std::filesystem::file_type followed;
+  bool operator==(const FileKind&) const = default;
+};
+
+// A link loop or a missing file is a kind too.
+inline FileKind KindOf(const std::string& path) {
+  std::error_code error;
+  return {std::filesystem::symlink_status(path, error).type(),
+          std::filesystem::status(path, error).type()};
 }
 
 class ReplaceFileContentTest : public testing::Test {

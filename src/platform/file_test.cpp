@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,22 +15,53 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ReadWholeFileTest, ReadsEveryByte) {
-  TempFolder folder;
+constexpr std::uint64_t kNoLimit = std::uint64_t{1} << 40;
+
+std::string ManyBytes() {
   std::string bytes;
   for (int i = 0; i < 200000; ++i) bytes.append("a\0\r\n\xFF", 5);
-  WriteBytes(folder.file("list"), bytes);
+  return bytes;
+}
 
-  const ReadResult read = ReadWholeFile(folder.file("list"));
-  EXPECT_FALSE(read.missing);
-  EXPECT_EQ(read.error, "");
-  EXPECT_TRUE(read.bytes == bytes);
+// A file of exactly the limit is read whole; one byte more and it is not read at all.
+TEST(ReadWholeFileTest, ReadsEveryByteUpToTheLimit) {
+  const std::string many = ManyBytes();
+  const struct {
+    std::string bytes;
+    std::uint64_t limit;
+    std::string error;
+  } cases[] = {
+      {many, many.size(), ""},
+      {many, many.size() - 1, kFileTooLarge},
+      {"", 0, ""},
+      {"x", 0, kFileTooLarge},
+  };
+  TempFolder folder;
+  for (const auto& [bytes, limit, error] : cases) {
+    SCOPED_TRACE(testing::Message() << bytes.size() << " bytes, limit " << limit);
+    WriteBytes(folder.file("list"), bytes);
+    const ReadResult read = ReadWholeFile(folder.file("list"), limit);
+    EXPECT_FALSE(read.missing);
+    EXPECT_EQ(read.error, error);
+    EXPECT_TRUE(read.bytes == (error.empty() ? bytes : ""));
+  }
+}
+
+// A disk image saved under the list's name, refused by its length without a byte read: above
+// 4 GiB, where a length cut to 32 bits would pass. The file is sparse, so it takes no disk.
+TEST(ReadWholeFileTest, HugeFileIsRefusedByItsLength) {
+  TempFolder folder;
+  WriteBytes(folder.file("list"), "");
+  fs::resize_file(folder.file("list"), (std::uint64_t{4} << 30) + 1000);
+  const ReadResult read = ReadWholeFile(folder.file("list"), std::uint64_t{1} << 30);
+  EXPECT_EQ(read.error, kFileTooLarge);
+  EXPECT_EQ(read.bytes, "");
 }
 
 TEST(ReadWholeFileTest, MissingFileOrFolderIsNoError) {
   TempFolder folder;
   for (const std::string& path : {folder.file("list"), folder.file("none/list")}) {
-    const ReadResult read = ReadWholeFile(path);
+    const ReadResult read = ReadWholeFile(path, kNoLimit);
     EXPECT_TRUE(read.missing) << path;
     EXPECT_EQ(read.error, "") << path;
   }
@@ -38,7 +70,7 @@ TEST(ReadWholeFileTest, MissingFileOrFolderIsNoError) {
 TEST(ReadWholeFileTest, FolderGivesReason) {
   TempFolder folder;
   fs::create_directory(folder.file("list"));
-  const ReadResult read = ReadWholeFile(folder.file("list"));
+  const ReadResult read = ReadWholeFile(folder.file("list"), kNoLimit);
   EXPECT_FALSE(read.missing);
   EXPECT_EQ(read.error, "Is a directory");
 }

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 namespace platform {
@@ -63,6 +65,18 @@ UnreadableFile::~UnreadableFile() {
 
 bool CanMakeLinkLoops() { return true; }
 
-bool IsSuperuser() { return geteuid() == 0; }
+bool IsSuperuser() {
+  // The powers to read, search and write past permissions: CAP_DAC_OVERRIDE and
+  // CAP_DAC_READ_SEARCH, bits 1 and 2 of the effective set.
+  constexpr unsigned long long kPastPermissions = (1ULL << 1) | (1ULL << 2);
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("CapEff:", 0) == 0) {
+      return (std::stoull(line.substr(7), nullptr, 16) & kPastPermissions) != 0;
+    }
+  }
+  return geteuid() == 0;
+}
 
 }  // namespace platform

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -21,26 +23,52 @@ namespace fs = std::filesystem;
 // The kernel's own limit on symlinks followed in one lookup.
 constexpr int kMaxLinkHops = 40;
 
-std::string ErrorText(int error) { return std::strerror(error); }
+// Why a call failed, or empty text when it did not.
+std::string ErrorText(int error) { return error == 0 ? std::string() : std::strerror(error); }
+
+// Only a regular file is read or replaced. A folder keeps the reason its reading or renaming
+// over it gives.
+std::string RefusalOf(const struct stat& status) {
+  if (S_ISDIR(status.st_mode)) return ErrorText(EISDIR);
+  if (!S_ISREG(status.st_mode)) return kNotRegularFile;
+  return {};
+}
 
 // Reads to the end straight into bytes, sized from the file's length so that a regular file
-// needs no growing. Returns errno of a failed read, or 0.
-int ReadAll(int fd, std::string& bytes) {
+// needs no growing. It reads at most one byte beyond maxBytes, which is enough to tell that
+// the file is too large also where the length says nothing (the files of /proc report 0), or
+// where the file grows while it is read.
+std::string ReadRegularFile(int fd, std::uint64_t maxBytes, std::string& bytes) {
   struct stat status {};
-  const size_t expected = fstat(fd, &status) == 0 ? static_cast<size_t>(status.st_size) : 0;
+  if (fstat(fd, &status) != 0) return ErrorText(errno);
+  if (std::string refusal = RefusalOf(status); !refusal.empty()) return refusal;
+  const auto expected = static_cast<std::uint64_t>(status.st_size);
+  if (expected > maxBytes) return kFileTooLarge;
+  const std::uint64_t bound = maxBytes + 1;
   // One byte beyond the length, so the end shows without growing.
-  bytes.resize(std::max<size_t>(expected + 1, 4096));
+  bytes.resize(std::min<std::uint64_t>(std::max<std::uint64_t>(expected + 1, 4096), bound));
   size_t used = 0;
-  while (true) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+  while (used <= maxBytes) {
+    if (used == bytes.size()) bytes.resize(std::min<std::uint64_t>(bytes.size() * 2, bound));
     const ssize_t count = read(fd, bytes.data() + used, bytes.size() - used);
     if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return errno;
-    if (count == 0) break;
+    if (count < 0) return ErrorText(errno);
+    if (count == 0) {
+      bytes.resize(used);
+      return {};
+    }
     used += static_cast<size_t>(count);
   }
-  bytes.resize(used);
-  return 0;
+  return kFileTooLarge;
+}
+
+// Checked again just before the rename, since the file can change while the new one is
+// written. A missing file is created; a path that cannot be examined fails later with the
+// real reason.
+std::string RefusalToReplace(const fs::path& target) {
+  struct stat status {};
+  if (lstat(target.c_str(), &status) != 0) return {};
+  return RefusalOf(status);
 }
 
 // The rename must replace the file that a symlink points to, not the link. A dangling link
@@ -103,8 +131,8 @@ int TakePermissionsOf(const fs::path& target, int fd) {
 
 // The mode is set before the flush so that the flush covers it too. The descriptor is closed
 // whatever fails; the first failure is returned.
-int FinishAndClose(int fd, const fs::path& target, int error) {
-  if (error == 0) error = TakePermissionsOf(target, fd);
+int FinishAndClose(int fd, const fs::path& target) {
+  int error = TakePermissionsOf(target, fd);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
@@ -121,32 +149,36 @@ void SyncFolder(const fs::path& folder) {
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::string& path) {
+// Opening a FIFO waits for a writer unless it is opened without blocking; the check on what
+// was opened then refuses it. Nor may a terminal opened here become the process's own.
+ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   ReadResult result;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) {
       result.missing = true;
+    } else if (errno == ENXIO || errno == ENODEV) {
+      // A socket, or a device without its driver: never a regular file.
+      result.error = kNotRegularFile;
     } else {
       result.error = ErrorText(errno);
     }
     return result;
   }
-  if (const int error = ReadAll(fd, result.bytes)) {
-    result.bytes.clear();
-    result.error = ErrorText(error);
-  }
+  result.error = ReadRegularFile(fd, maxBytes, result.bytes);
+  if (!result.error.empty()) result.bytes = std::string();
   close(fd);
   return result;
 }
 
 FileReplacement::FileReplacement(const std::string& path) {
   fs::path target;
-  error_ = FindFinalTarget(path, target);
-  if (error_ != 0) return;
+  error_ = ErrorText(FindFinalTarget(path, target));
+  if (error_.empty()) error_ = RefusalToReplace(target);
+  if (!error_.empty()) return;
   targetPath_ = target.string();
   TempFile temp;
-  error_ = CreateTempBeside(target, temp);
+  error_ = ErrorText(CreateTempBeside(target, temp));
   tempPath_ = std::move(temp.path);
   fd_ = temp.fd;
 }
@@ -158,17 +190,24 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::write(std::string_view bytes) {
-  if (error_ == 0) error_ = WriteAll(fd_, bytes);
+  if (error_.empty()) error_ = ErrorText(WriteAll(fd_, bytes));
 }
 
 std::string FileReplacement::commit() {
-  if (fd_ < 0) return ErrorText(error_);
+  if (fd_ < 0) return error_;
   const fs::path target = targetPath_;
-  int error = FinishAndClose(std::exchange(fd_, -1), target, error_);
-  if (error == 0 && rename(tempPath_.c_str(), target.c_str()) != 0) error = errno;
-  if (error != 0) {
+  const int fd = std::exchange(fd_, -1);
+  std::string error = error_;
+  if (error.empty()) {
+    error = ErrorText(FinishAndClose(fd, target));
+  } else {
+    close(fd);
+  }
+  if (error.empty()) error = RefusalToReplace(target);
+  if (error.empty() && rename(tempPath_.c_str(), target.c_str()) != 0) error = ErrorText(errno);
+  if (!error.empty()) {
     unlink(tempPath_.c_str());
-    return ErrorText(error);
+    return error;
   }
   SyncFolder(target.parent_path());
   return {};

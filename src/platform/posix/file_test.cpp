@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/fault.h"
 #include "platform/file_fixture.h"
+#include "platform/non_regular_files.h"
 #include "platform/temp_folder.h"
 
 namespace platform {
@@ -31,12 +35,107 @@ class Umask {
   mode_t previous_;
 };
 
+// Makes the special file at path; returns false where this process may not.
+using MakeSpecial = std::function<bool(const std::string& path)>;
+
+MakeSpecial LinkTo(const std::string& target) {
+  return [target](const std::string& path) {
+    fs::create_symlink(target, path);
+    return true;
+  };
+}
+
+bool MakeLinkToFifo(const std::string& path) {
+  return MakeFifo(path + ".fifo") && LinkTo(fs::path(path).filename().string() + ".fifo")(path);
+}
+
+struct SpecialFile {
+  const char* name;
+  MakeSpecial make;
+  FileKind kind;
+};
+
+void PrintTo(const SpecialFile& file, std::ostream* out) { *out << file.name; }
+
+const SpecialFile kSpecialFiles[] = {
+    // Opened for reading in the ordinary way, a FIFO without a writer waits for good.
+    {"Fifo", MakeFifo, {fs::file_type::fifo, fs::file_type::fifo}},
+    {"LinkToFifo", MakeLinkToFifo, {fs::file_type::symlink, fs::file_type::fifo}},
+    {"Socket", MakeSocket, {fs::file_type::socket, fs::file_type::socket}},
+    // Endless zeros, with a length of 0.
+    {"LinkToDevZero", LinkTo("/dev/zero"), {fs::file_type::symlink, fs::file_type::character}},
+    {"DeviceNode", MakeNullDevice, {fs::file_type::character, fs::file_type::character}},
+    {"LinkToDevNull", LinkTo("/dev/null"), {fs::file_type::symlink, fs::file_type::character}},
+};
+
+class SpecialFileTest : public testing::TestWithParam<SpecialFile> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().make(path_)) GTEST_SKIP() << "this process may not make such a file";
+    ASSERT_EQ(KindOf(path_), GetParam().kind);
+    namesBefore_ = NamesIn(folder_.path());
+  }
+
+  void expectLeftAsItWas() {
+    EXPECT_EQ(KindOf(path_), GetParam().kind);
+    EXPECT_EQ(NamesIn(folder_.path()), namesBefore_);
+  }
+
+  TempFolder folder_;
+  const std::string path_ = folder_.file("custom.lst");
+  std::vector<std::string> namesBefore_;
+};
+
+TEST_P(SpecialFileTest, IsNotRead) {
+  const ReadResult read = ReadWholeFile(path_, 1 << 20);
+  EXPECT_FALSE(read.missing);
+  EXPECT_EQ(read.error, kNotRegularFile);
+  EXPECT_EQ(read.bytes, "");
+  expectLeftAsItWas();
+}
+
+TEST_P(SpecialFileTest, IsNotReplaced) {
+  EXPECT_EQ(ReplaceFileContent(path_, "new"), kNotRegularFile);
+  expectLeftAsItWas();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpecialFileTest, testing::ValuesIn(kSpecialFiles),
+                         [](const testing::TestParamInfo<SpecialFile>& info) {
+                           return info.param.name;
+                         });
+
+// The files of /proc give 0 as their length and are read until they end: the limit must still
+// hold while reading.
+TEST(ReadWholeFileTest, LimitHoldsWhereTheLengthSaysNothing) {
+  const std::string path = "/proc/self/cmdline";
+  ASSERT_EQ(fs::file_size(path), 0u);
+  const ReadResult whole = ReadWholeFile(path, 1 << 20);
+  ASSERT_EQ(whole.error, "");
+  ASSERT_GT(whole.bytes.size(), 1u);
+  const ReadResult cut = ReadWholeFile(path, whole.bytes.size() - 1);
+  EXPECT_EQ(cut.error, kFileTooLarge);
+  EXPECT_EQ(cut.bytes, "");
+  EXPECT_EQ(ReadWholeFile(path, whole.bytes.size()).bytes, whole.bytes);
+}
+
+// Swapped in while the new content was written, a FIFO still stays.
+TEST_F(ReplaceFileContentTest, FifoPutInPlaceMeanwhileStays) {
+  WriteBytes(target_, "old");
+  FileReplacement replacement(target_);
+  replacement.write("new");
+  fs::remove(target_);
+  ASSERT_TRUE(MakeFifo(target_));
+  EXPECT_EQ(replacement.commit(), kNotRegularFile);
+  EXPECT_TRUE(fs::is_fifo(target_));
+  EXPECT_EQ(NamesIn(folder_.path()), std::vector<std::string>{"custom.lst"});
+}
+
 TEST(ReadWholeFileTest, UnreadableFileGivesReason) {
   if (IsSuperuser()) GTEST_SKIP() << "root reads any file";
   TempFolder folder;
   WriteBytes(folder.file("list"), "x");
   chmod(folder.file("list").c_str(), 0);
-  const ReadResult read = ReadWholeFile(folder.file("list"));
+  const ReadResult read = ReadWholeFile(folder.file("list"), 1 << 20);
   EXPECT_FALSE(read.missing);
   EXPECT_EQ(read.error, "Permission denied");
 }

@@ -242,8 +242,8 @@ WindowTraits Traits(Form& form) {
   const bool ordinary = window.windowType() == Qt::Window;
   WindowTraits traits;
   traits.caption = FromQString(window.windowTitle());
-  traits.clientWidth = window.client()->width();
-  traits.clientHeight = window.client()->height();
+  traits.clientWidth = window.clientRect().width();
+  traits.clientHeight = window.clientRect().height();
   traits.resizable = window.minimumSize() != window.maximumSize();
   traits.toolWindow = window.windowType() == Qt::Tool;
   traits.systemMenu = customized ? flags.testFlag(Qt::WindowSystemMenuHint) : true;
@@ -262,14 +262,16 @@ WindowTraits Traits(Form& form) {
 }
 
 PixelRect ControlRect(Form& form, std::string_view control) {
-  const QRect place = WidgetOf(form, control).geometry();
+  const QRect place =
+      WidgetOf(form, control).geometry().translated(-AsQt(form).clientRect().topLeft());
   return {place.x(), place.y(), place.width(), place.height()};
 }
 
 PixelRect DeviceRect(Form& form, std::string_view control) {
   QWidget& widget = WidgetOf(form, control);
   const double scale = widget.devicePixelRatioF();
-  const QPoint topLeft = widget.mapTo(AsQt(form).client(), QPoint(0, 0));
+  QtForm& window = AsQt(form);
+  const QPoint topLeft = widget.mapTo(&window, QPoint(0, 0)) - window.clientRect().topLeft();
   const auto device = [scale](int pixels) { return static_cast<int>(std::lround(pixels * scale)); };
   return {device(topLeft.x()), device(topLeft.y()), device(widget.width()),
           device(widget.height())};

@@ -101,7 +101,7 @@ class QtControl : public Control {
   QWidget* widget_;
 };
 
-QtForm::QtForm(const FormDesign& design) : client_(new QWidget(this)) {
+QtForm::QtForm(const FormDesign& design) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(ToQString(design.caption));
   if (design.font) setFont(FontFor(*design.font));
@@ -171,19 +171,19 @@ void QtForm::addControl(const ControlDesign& design) {
   QWidget* widget = nullptr;
   switch (design.kind) {
     case ControlKind::Label: {
-      auto* label = new QLabel(ToQString(design.text), client_);
+      auto* label = new QLabel(ToQString(design.text), this);
       label->setTextFormat(Qt::PlainText);
       widget = label;
       break;
     }
     case ControlKind::TextBox: {
-      auto* box = new QLineEdit(ToQString(design.text), client_);
+      auto* box = new QLineEdit(ToQString(design.text), this);
       box->setMaxLength(std::numeric_limits<int>::max());
       widget = box;
       break;
     }
     case ControlKind::CommandButton: {
-      auto* button = new CommandButton(ToQString(design.text), client_);
+      auto* button = new CommandButton(ToQString(design.text), this);
       // Outside a dialog, Enter on a focused button clicks it only when it is auto-default.
       button->setAutoDefault(true);
       button->setDefault(design.isDefault);
@@ -192,7 +192,7 @@ void QtForm::addControl(const ControlDesign& design) {
       break;
     }
     case ControlKind::ListBox:
-      widget = new EntryListView(client_);
+      widget = new EntryListView(this);
       break;
   }
   widget->setObjectName(QString::fromStdString(design.name));
@@ -296,15 +296,21 @@ void QtForm::resizeEvent(QResizeEvent* event) {
   placeClient();
 }
 
+// The controls sit on the window itself, not on a widget of their own below the menu bar:
+// assistive tools would report such a widget as a nameless part between the window and its
+// controls. So the controls move with the menu bar's foot.
 void QtForm::placeClient() {
-  int top = 0;
-  if (menuBar_) {
-    top = menuBar_->heightForWidth(width());
-    if (top <= 0) top = menuBar_->sizeHint().height();
-    menuBar_->setGeometry(0, 0, width(), top);
-  }
-  client_->setGeometry(0, top, width(), height() - top);
+  if (!menuBar_) return;
+  int top = menuBar_->heightForWidth(width());
+  if (top <= 0) top = menuBar_->sizeHint().height();
+  menuBar_->setGeometry(0, 0, width(), top);
+  if (top == clientTop_) return;
+  for (const auto& [name, control] : controls_)
+    control->widget()->move(control->widget()->pos() + QPoint(0, top - clientTop_));
+  clientTop_ = top;
 }
+
+QRect QtForm::clientRect() const { return {0, clientTop_, width(), height() - clientTop_}; }
 
 Form& LoadForm(const FormDesign& design) { return *new QtForm(design); }
 

@@ -30,7 +30,8 @@ class QtForm : public QWidget, public Form {
   void unload() override;
 
   QWidget* widget(std::string_view name) const;
-  QWidget* client() const { return client_; }
+  // The area below the menu bar, in the window's own coordinates, where the controls sit.
+  QRect clientRect() const;
   QMenuBar* menuBar() const { return menuBar_; }
   std::string nameOf(const QWidget* widget) const;
 
@@ -50,7 +51,7 @@ class QtForm : public QWidget, public Form {
   void forget();
   void showDefaultButtonFor(QWidget* focused);
 
-  QWidget* client_ = nullptr;
+  int clientTop_ = 0;  // the client area's top as the controls were last placed
   QMenuBar* menuBar_ = nullptr;
   QPushButton* defaultButton_ = nullptr;
   EventHandler menuHandler_;

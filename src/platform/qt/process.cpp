@@ -1,6 +1,5 @@
 #include "platform/process.h"
 
-#include <QCoreApplication>
 #include <QProcess>
 #include <QStringList>
 
@@ -16,8 +15,6 @@ bool StartDetachedProcess(const ProcessStart& start) {
   return QProcess::startDetached(ToQString(start.program), arguments,
                                  ToQString(start.workingDirectory));
 }
-
-std::u16string ApplicationFolder() { return FromQString(QCoreApplication::applicationDirPath()); }
 
 char16_t PathSeparator() { return u'/'; }
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -25,8 +27,9 @@ bool HasAttribute(const std::string& path, DWORD attribute) {
 bool IsFolder(const std::string& path) { return HasAttribute(path, FILE_ATTRIBUTE_DIRECTORY); }
 
 // The C runtime's wording for the common failures, as the Linux build gives them; the
-// system's own for the rest.
+// system's own for the rest; empty text for no failure.
 std::string ErrorText(DWORD error, const std::string& path) {
+  if (error == 0) return {};
   if (error == ERROR_ACCESS_DENIED && IsFolder(path)) return std::strerror(EISDIR);
   static constexpr struct {
     DWORD error;
@@ -52,24 +55,64 @@ std::string ErrorText(DWORD error, const std::string& path) {
   return text;
 }
 
-// Reads to the end straight into bytes, sized from the file's length. Returns the error of a
-// failed read, or 0.
-DWORD ReadAll(HANDLE file, std::string& bytes) {
+// Only a regular file is read or replaced: a handle of a disk file that is no folder. Consoles,
+// pipes and devices such as NUL are of other types; a volume, though of the disk type, tells
+// nothing about itself as a file.
+std::string RefusalOf(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) {
+    return kNotRegularFile;
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::strerror(EISDIR);
+  return {};
+}
+
+// Reads to the end straight into bytes, sized from the file's length. It reads at most one
+// byte beyond maxBytes, which is enough to tell that the file is too large also where it grows
+// while it is read.
+std::string ReadRegularFile(HANDLE file, const std::string& path, std::uint64_t maxBytes,
+                            std::string& bytes) {
+  if (std::string refusal = RefusalOf(file); !refusal.empty()) return refusal;
   LARGE_INTEGER size{};
-  GetFileSizeEx(file, &size);
+  if (!GetFileSizeEx(file, &size)) return ErrorText(GetLastError(), path);
+  const auto expected = static_cast<std::uint64_t>(size.QuadPart);
+  if (expected > maxBytes) return kFileTooLarge;
+  const std::uint64_t bound = maxBytes + 1;
   // One byte beyond the length, so the end shows without growing.
-  bytes.resize(static_cast<size_t>(size.QuadPart) + 1);
+  bytes.resize(std::min<std::uint64_t>(expected + 1, bound));
   size_t used = 0;
-  while (true) {
-    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+  while (used <= maxBytes) {
+    if (used == bytes.size()) bytes.resize(std::min<std::uint64_t>(bytes.size() * 2, bound));
     DWORD count = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<size_t>(bytes.size() - used, kChunkBytes));
-    if (!ReadFile(file, bytes.data() + used, wanted, &count, nullptr)) return GetLastError();
-    if (count == 0) break;
+    if (!ReadFile(file, bytes.data() + used, wanted, &count, nullptr)) {
+      return ErrorText(GetLastError(), path);
+    }
+    if (count == 0) {
+      bytes.resize(used);
+      return {};
+    }
     used += count;
   }
-  bytes.resize(used);
-  return 0;
+  return kFileTooLarge;
+}
+
+// Opened for no access at all and with the flag that lets folders open too, which reads
+// nothing and waits for nothing, only to see what is there. Checked again just before the
+// move, since the file can change while the new one is written. A missing file is created;
+// what is there but cannot be looked at, such as a busy pipe, is not replaced.
+std::string RefusalToReplace(const std::string& path) {
+  const HANDLE file =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return missing ? std::string() : ErrorText(error, path);
+  }
+  std::string refusal = RefusalOf(file);
+  CloseHandle(file);
+  return refusal;
 }
 
 DWORD WriteAll(HANDLE file, std::string_view bytes) {
@@ -127,7 +170,7 @@ DWORD PutInPlace(const std::string& temp, const std::string& target) {
 
 }  // namespace
 
-ReadResult ReadWholeFile(const std::string& path) {
+ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   ReadResult result;
   const HANDLE file = CreateFileA(
       path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -141,10 +184,8 @@ ReadResult ReadWholeFile(const std::string& path) {
     }
     return result;
   }
-  if (const DWORD error = ReadAll(file, result.bytes)) {
-    result.bytes.clear();
-    result.error = ErrorText(error, path);
-  }
+  result.error = ReadRegularFile(file, path, maxBytes, result.bytes);
+  if (!result.error.empty()) result.bytes = std::string();
   CloseHandle(file);
   return result;
 }
@@ -152,14 +193,15 @@ ReadResult ReadWholeFile(const std::string& path) {
 // The temporary file's handle is kept as a C runtime descriptor, the form the class holds it in
 // on every platform.
 FileReplacement::FileReplacement(const std::string& path) : targetPath_(path) {
+  error_ = RefusalToReplace(path);
   // Windows refuses to replace a read-only file; Wine would let the move through.
-  if (IsFolder(path) || HasAttribute(path, FILE_ATTRIBUTE_READONLY)) {
-    error_ = ERROR_ACCESS_DENIED;
-    return;
+  if (error_.empty() && HasAttribute(path, FILE_ATTRIBUTE_READONLY)) {
+    error_ = ErrorText(ERROR_ACCESS_DENIED, path);
   }
+  if (!error_.empty()) return;
   TempFile temp;
-  error_ = static_cast<int>(CreateTempBeside(path, temp));
-  if (error_ != 0) return;
+  error_ = ErrorText(CreateTempBeside(path, temp), path);
+  if (!error_.empty()) return;
   tempPath_ = std::move(temp.path);
   fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(temp.handle), _O_BINARY);
 }
@@ -171,20 +213,22 @@ FileReplacement::~FileReplacement() {
 }
 
 void FileReplacement::write(std::string_view bytes) {
-  if (error_ == 0) error_ = static_cast<int>(WriteAll(Handle(fd_), bytes));
+  if (error_.empty()) error_ = ErrorText(WriteAll(Handle(fd_), bytes), targetPath_);
 }
 
 std::string FileReplacement::commit() {
-  if (fd_ < 0) return ErrorText(static_cast<DWORD>(error_), targetPath_);
-  const HANDLE file = Handle(fd_);
-  DWORD error = static_cast<DWORD>(error_);
-  if (error == 0 && !FlushFileBuffers(file)) error = GetLastError();
+  if (fd_ < 0) return error_;
+  std::string error = error_;
+  if (error.empty() && !FlushFileBuffers(Handle(fd_))) {
+    error = ErrorText(GetLastError(), targetPath_);
+  }
   // Closing the descriptor closes its handle.
   _close(std::exchange(fd_, -1));
-  if (error == 0) error = PutInPlace(tempPath_, targetPath_);
-  if (error != 0) {
+  if (error.empty()) error = RefusalToReplace(targetPath_);
+  if (error.empty()) error = ErrorText(PutInPlace(tempPath_, targetPath_), targetPath_);
+  if (!error.empty()) {
     DeleteFileA(tempPath_.c_str());
-    return ErrorText(error, targetPath_);
+    return error;
   }
   return {};
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,50 @@ TEST_F(ReplaceFileContentFaultTest, FileLockedByAnotherProgram) {
   CloseHandle(held);
   EXPECT_EQ(reason, "Permission denied");
   ExpectOldFileUntouched();
+}
+
+// Server ends of a new named pipe, each waiting for one client to connect.
+class NamedPipe {
+ public:
+  explicit NamedPipe(int instances) {
+    for (int i = 0; i < instances; ++i) {
+      servers_.push_back(CreateNamedPipeA(name_.c_str(), PIPE_ACCESS_DUPLEX,
+                                          PIPE_TYPE_BYTE | PIPE_WAIT, PIPE_UNLIMITED_INSTANCES,
+                                          4096, 4096, 0, nullptr));
+    }
+  }
+  ~NamedPipe() {
+    for (const HANDLE server : servers_) CloseHandle(server);
+  }
+  NamedPipe(const NamedPipe&) = delete;
+  NamedPipe& operator=(const NamedPipe&) = delete;
+
+  const std::string& name() const { return name_; }
+  bool made() const {
+    return std::none_of(servers_.begin(), servers_.end(),
+                        [](HANDLE server) { return server == INVALID_HANDLE_VALUE; });
+  }
+
+ private:
+  std::string name_ = "\\\\.\\pipe\\datdesk-test-" + std::to_string(GetCurrentProcessId());
+  std::vector<HANDLE> servers_;
+};
+
+// A folder on Windows holds no pipes or devices, but a path still leads to them: "NUL" does
+// from any folder, and a dat named after an emulator called "NUL" is "NUL.dat", the device
+// too before Windows 11. Reading one would wait for a writer or never end; replacing one must
+// not be tried.
+TEST(SpecialFileTest, PipeAndDeviceAreNeitherReadNorReplaced) {
+  const NamedPipe pipe(2);  // one for the read, one for the replacement
+  ASSERT_TRUE(pipe.made());
+  for (const std::string& path : {std::string("NUL"), pipe.name()}) {
+    SCOPED_TRACE(path);
+    const ReadResult read = ReadWholeFile(path, 1 << 20);
+    EXPECT_FALSE(read.missing);
+    EXPECT_EQ(read.error, kNotRegularFile);
+    EXPECT_EQ(read.bytes, "");
+    EXPECT_EQ(ReplaceFileContent(path, "new"), kNotRegularFile);
+  }
 }
 
 TEST_F(ReplaceFileContentTest, MissingFolderGivesReason) {

@@ -1,0 +1,249 @@
+#include "archive_folders.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "datutil/zip_writer.h"
+#include "platform/temp_folder.h"
+
+namespace bench {
+namespace {
+
+using datutil::testing::Put16;
+using datutil::testing::Put32;
+using datutil::testing::Put64;
+
+// ROM-like bytes: each piece of 256 starts with 85 of noise, as code and packed graphics
+// are, and repeats a short motif for the rest, as padding and tables do.
+class RomBytes {
+ public:
+  explicit RomBytes(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15u + 1) {}
+
+  void fill(std::span<unsigned char> bytes) {
+    for (std::size_t at = 0; at < bytes.size(); ++at, ++position_) {
+      const std::size_t inPiece = position_ % 256;
+      if (inPiece == 0) motif_ = next();
+      bytes[at] = static_cast<unsigned char>(inPiece < 85 ? next() : motif_ >> (8 * (inPiece % 8)));
+    }
+  }
+
+ private:
+  std::uint64_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 7;
+    state_ ^= state_ << 17;
+    return state_;
+  }
+
+  std::uint64_t state_;
+  std::uint64_t position_ = 0;
+  std::uint64_t motif_ = 0;
+};
+
+struct WrittenMember {
+  std::string name;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::uint64_t compressedSize = 0;
+  std::uint32_t crc = 0;
+};
+
+// Fast compression: the data deflates to about a third at any level, and making a
+// gigabyte at the default level would take most of a minute.
+constexpr int kLevel = 1;
+
+// Writes a zip64 archive a piece at a time, so that a member of any size takes little memory:
+// each local header is written first and its sizes and CRC filled in once the data is out.
+class StreamingZip {
+ public:
+  explicit StreamingZip(const std::string& path)
+      : file_(path, std::ios::binary | std::ios::trunc), buffer_(1 << 20), out_(1 << 20) {
+    if (deflateInit2(&stream_, kLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+      throw std::runtime_error("deflateInit2");
+    }
+  }
+  ~StreamingZip() { deflateEnd(&stream_); }
+  StreamingZip(const StreamingZip&) = delete;
+  StreamingZip& operator=(const StreamingZip&) = delete;
+
+  void add(const std::string& name, std::uint64_t size, RomBytes& bytes) {
+    WrittenMember member{name, static_cast<std::uint64_t>(file_.tellp()), size};
+    write(localHeader(member));
+    deflateReset(&stream_);
+    uLong crc = crc32(0, nullptr, 0);
+    std::uint64_t done = 0;
+    do {
+      const auto piece = std::span(buffer_).first(
+          static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer_.size())));
+      bytes.fill(piece);
+      crc = crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
+      done += piece.size();
+      compress(piece.size(), done == size ? Z_FINISH : Z_NO_FLUSH);
+    } while (done < size);
+    member.crc = static_cast<std::uint32_t>(crc);
+    member.compressedSize = stream_.total_out;
+    const auto end = file_.tellp();
+    file_.seekp(static_cast<std::streamoff>(member.offset));
+    write(localHeader(member));
+    file_.seekp(end);
+    members_.push_back(member);
+  }
+
+  void finish() {
+    const std::uint64_t directoryOffset = static_cast<std::uint64_t>(file_.tellp());
+    std::string directory;
+    for (const WrittenMember& member : members_) {
+      Put32(directory, 0x02014b50);
+      Put16(directory, 0x0300 | 45);
+      Put16(directory, 45);
+      Put16(directory, 0);
+      Put16(directory, 8);
+      Put32(directory, 0x00210000);
+      Put32(directory, member.crc);
+      Put32(directory, 0xFFFFFFFF);
+      Put32(directory, 0xFFFFFFFF);
+      Put16(directory, member.name.size());
+      Put16(directory, 28);
+      Put16(directory, 0);
+      Put16(directory, 0);
+      Put16(directory, 0);
+      Put32(directory, 0x81A40000);
+      Put32(directory, 0xFFFFFFFF);
+      directory += member.name;
+      Put16(directory, 1);
+      Put16(directory, 24);
+      Put64(directory, member.size);
+      Put64(directory, member.compressedSize);
+      Put64(directory, member.offset);
+    }
+    const std::uint64_t end = directoryOffset + directory.size();
+    Put32(directory, 0x06064b50);
+    Put64(directory, 44);
+    Put16(directory, 45);
+    Put16(directory, 45);
+    Put32(directory, 0);
+    Put32(directory, 0);
+    Put64(directory, members_.size());
+    Put64(directory, members_.size());
+    Put64(directory, end - directoryOffset);
+    Put64(directory, directoryOffset);
+    Put32(directory, 0x07064b50);
+    Put32(directory, 0);
+    Put64(directory, end);
+    Put32(directory, 1);
+    Put32(directory, 0x06054b50);
+    Put32(directory, 0);
+    Put16(directory, 0xFFFF);
+    Put16(directory, 0xFFFF);
+    Put32(directory, 0xFFFFFFFF);
+    Put32(directory, 0xFFFFFFFF);
+    Put16(directory, 0);
+    write(directory);
+    file_.close();
+    if (!file_) throw std::runtime_error("cannot write a benchmark archive");
+  }
+
+ private:
+  static std::string localHeader(const WrittenMember& member) {
+    std::string header;
+    Put32(header, 0x04034b50);
+    Put16(header, 45);
+    Put16(header, 0);
+    Put16(header, 8);
+    Put32(header, 0x00210000);
+    Put32(header, member.crc);
+    Put32(header, 0xFFFFFFFF);
+    Put32(header, 0xFFFFFFFF);
+    Put16(header, member.name.size());
+    Put16(header, 20);
+    header += member.name;
+    Put16(header, 1);
+    Put16(header, 16);
+    Put64(header, member.size);
+    Put64(header, member.compressedSize);
+    return header;
+  }
+
+  void compress(std::size_t piece, int flush) {
+    stream_.next_in = buffer_.data();
+    stream_.avail_in = static_cast<uInt>(piece);
+    do {
+      stream_.next_out = out_.data();
+      stream_.avail_out = static_cast<uInt>(out_.size());
+      deflate(&stream_, flush);
+      file_.write(reinterpret_cast<const char*>(out_.data()),
+                  static_cast<std::streamsize>(out_.size() - stream_.avail_out));
+    } while (stream_.avail_out == 0);
+  }
+
+  void write(const std::string& bytes) {
+    file_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  std::ofstream file_;
+  z_stream stream_{};
+  std::vector<unsigned char> buffer_;
+  std::vector<unsigned char> out_;
+  std::vector<WrittenMember> members_;
+};
+
+struct MadeFolder {
+  platform::TempFolder folder;
+  ArchiveFolder archives;
+};
+
+std::uint64_t FileSize(const std::string& path) { return std::filesystem::file_size(path); }
+
+}  // namespace
+
+const ArchiveFolder& FolderOfArchives() {
+  static const std::unique_ptr<MadeFolder> made = [] {
+    auto folder = std::make_unique<MadeFolder>();
+    ArchiveFolder& archives = folder->archives;
+    archives.path = folder->folder.path();
+    archives.archives = 1000;
+    for (std::size_t i = 0; i < archives.archives; ++i) {
+      const std::string path = folder->folder.file("game" + std::to_string(i) + ".zip");
+      StreamingZip zip(path);
+      RomBytes bytes(i);
+      // One to three ROMs, 1 MB together on average, of sizes a cartridge might have.
+      const std::size_t roms = 1 + i % 3;
+      for (std::size_t r = 0; r < roms; ++r) {
+        const std::uint64_t size = (700 + (i * 7919 + r * 104729) % 600) * 1024 / roms;
+        zip.add("rom" + std::to_string(r) + ".bin", size, bytes);
+        archives.romBytes += size;
+      }
+      zip.finish();
+      archives.archiveBytes += FileSize(path);
+    }
+    return folder;
+  }();
+  return made->archives;
+}
+
+const ArchiveFolder& FolderWithHugeMember() {
+  static const std::unique_ptr<MadeFolder> made = [] {
+    auto folder = std::make_unique<MadeFolder>();
+    ArchiveFolder& archives = folder->archives;
+    archives.path = folder->folder.path();
+    archives.archives = 1;
+    const std::string path = folder->folder.file("huge.zip");
+    StreamingZip zip(path);
+    RomBytes bytes(7);
+    archives.romBytes = std::uint64_t{2} << 30;
+    zip.add("disc.bin", archives.romBytes, bytes);
+    zip.finish();
+    archives.archiveBytes = FileSize(path);
+    return folder;
+  }();
+  return made->archives;
+}
+
+}  // namespace bench

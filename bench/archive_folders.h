@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+struct ArchiveFolder {
+  std::string path;
+  std::size_t archives = 0;
+  std::uint64_t romBytes = 0;      // uncompressed
+  std::uint64_t archiveBytes = 0;  // on disk
+};
+
+// At least 1,000 archives holding about 1 GB of ROM-like data that deflates to about a
+// third, made once per run.
+const ArchiveFolder& FolderOfArchives();
+
+// One archive holding one member of 2 GB, made once per run.
+const ArchiveFolder& FolderWithHugeMember();
+
+}  // namespace bench

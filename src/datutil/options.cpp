@@ -1,0 +1,122 @@
+#include "datutil/options.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace datutil {
+namespace {
+
+// The header switch of each field, in the fields' order.
+constexpr std::string_view kHeaderSwitches = "RFCVTAEHUO";
+
+struct FormatName {
+  std::string_view name;
+  DatFormat format;
+};
+constexpr std::array<FormatName, 8> kFormatNames = {{
+    {"listinfo", DatFormat::kListInfo},
+    {"li", DatFormat::kListInfo},
+    {"cmpro", DatFormat::kListInfo},
+    {"clrmamepro", DatFormat::kListInfo},
+    {"genericxml", DatFormat::kLogiqxXml},
+    {"generic", DatFormat::kLogiqxXml},
+    {"gx", DatFormat::kLogiqxXml},
+    {"xml", DatFormat::kLogiqxXml},
+}};
+
+std::optional<DatFormat> FormatNamed(std::string_view name) {
+  const auto found = std::find_if(kFormatNames.begin(), kFormatNames.end(),
+                                  [&](const FormatName& format) { return format.name == name; });
+  if (found == kFormatNames.end()) return std::nullopt;
+  return found->format;
+}
+
+bool TakesValue(char letter) {
+  return letter == 'o' || letter == 'f' || kHeaderSwitches.find(letter) != std::string_view::npos;
+}
+
+// Stores a switch's value; returns why it cannot be taken, or empty text.
+std::string TakeValue(char letter, const std::string& value, Options& options) {
+  if (letter == 'o') {
+    if (value.empty()) return "-o needs a file name";
+    options.output = value;
+  } else if (letter == 'f') {
+    const std::optional<DatFormat> format = FormatNamed(value);
+    if (!format) return "unknown dat format '" + value + "' after -f";
+    options.format = *format;
+  } else {
+    options.header.fields[kHeaderSwitches.find(letter)] = value;
+  }
+  return {};
+}
+
+bool IsSwitch(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
+bool IsUsageSwitch(const std::string& argument) {
+  return argument == "-?" || argument == "-h" || argument == "--help";
+}
+
+ParsedArguments Failure(std::string error) {
+  ParsedArguments parsed;
+  parsed.outcome = ParsedArguments::Outcome::kError;
+  parsed.error = std::move(error);
+  return parsed;
+}
+
+}  // namespace
+
+const char* const kUsage =
+    "usage: datutil [switches] <source folder>\n"
+    "Scans the folder's zip archives and subfolders, one game each, and writes a dat.\n"
+    "  -o FILE     the dat to write (default datutil.dat)\n"
+    "  -f FORMAT   listinfo (also li, cmpro, clrmamepro; the default)\n"
+    "              or genericxml (also generic, gx, xml): Logiqx XML\n"
+    "  -R -F -C -V -T -A -E -H -U -O TEXT\n"
+    "              header: name, description, category, version, date, author,\n"
+    "              email, homepage, url, comment\n"
+    "  -x          also the SHA-1 of every ROM (reads every ROM whole)\n"
+    "  -m          with -x: MD5 instead of SHA-1\n"
+    "  -? -h --help   this text\n"
+    "A value follows its switch glued or as the next argument. The log is datutil.log.\n"
+    "Exit status: 0 written, 1 written with problems logged, 2 nothing written.\n";
+
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
+  ParsedArguments parsed;
+  Options& options = parsed.options;
+  bool sha1 = false;
+  bool md5 = false;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    if (IsUsageSwitch(argument)) {
+      parsed.outcome = ParsedArguments::Outcome::kShowUsage;
+      return parsed;
+    }
+    if (!IsSwitch(argument)) {
+      if (at + 1 != arguments.size()) {
+        return Failure("unexpected argument '" + argument + "': the source folder comes last");
+      }
+      options.source = argument;
+      continue;
+    }
+    const char letter = argument[1];
+    if (argument == "-x" || argument == "-m") {
+      (letter == 'x' ? sha1 : md5) = true;
+    } else if (TakesValue(letter)) {
+      const bool glued = argument.size() > 2;
+      if (!glued && ++at == arguments.size()) return Failure(argument + " needs a value");
+      const std::string value = glued ? argument.substr(2) : arguments[at];
+      if (std::string error = TakeValue(letter, value, options); !error.empty()) {
+        return Failure(error);
+      }
+    } else {
+      return Failure("unknown switch '" + argument + "'");
+    }
+  }
+  if (options.source.empty()) return Failure("no source folder given");
+  if (sha1) options.extraDigest = md5 ? ExtraDigest::kMd5 : ExtraDigest::kSha1;
+  return parsed;
+}
+
+}  // namespace datutil

@@ -1,0 +1,221 @@
+#include "datutil/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "datutil/scan_fixture.h"
+#include "platform/temp_folder.h"
+
+namespace datutil {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::GameNames;
+using testing::ScanTest;
+using testing::WriteArchive;
+using testing::WriteFile;
+using testing::ZipEntry;
+using testing::ZipLayout;
+
+// "abc" and "" have well-known digests.
+constexpr const char* kAbcSha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+constexpr const char* kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
+constexpr const char* kEmptySha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
+constexpr std::uint32_t kAbcCrc = 0x352441c2;
+
+// Windows, and Wine, may refuse to make symbolic links.
+bool CanMakeLinks() {
+  const platform::TempFolder scratch;
+  std::error_code error;
+  fs::create_symlink("target", fs::path(scratch.path()) / "link", error);
+  return !error;
+}
+
+TEST_F(ScanTest, ArchivesAndFoldersBecomeGamesInTheDatsOrder) {
+  WriteArchive(source() / "zeta.zip", {{.name = "b.bin", .data = "abc"},
+                                       {.name = "dir/", .data = "", .deflate = false},
+                                       {.name = "dir/A.bin", .data = "", .deflate = false}});
+  WriteArchive(source() / "Alpha.ZIP", {{.name = "rom", .data = "abc", .deflate = false}});
+  WriteFile(source() / "middle" / "top.bin", "abc");
+  WriteFile(source() / "middle" / "sub" / "deeper" / "low.bin", "");
+  WriteFile(source() / "readme.txt", "not a game");
+
+  const ScanResult result = ScanFolder(source(), {});
+  ASSERT_EQ(result.error, "");
+  EXPECT_EQ(GameNames(result), (std::vector<std::string>{"Alpha", "middle", "zeta"}));
+  const Game& zeta = result.games[2];
+  ASSERT_EQ(zeta.roms.size(), 2u);
+  EXPECT_EQ(zeta.roms[0].name, "b.bin");
+  EXPECT_EQ(zeta.roms[0].size, 3u);
+  EXPECT_EQ(zeta.roms[0].crc32, kAbcCrc);
+  EXPECT_EQ(zeta.roms[0].sha1, "");
+  EXPECT_EQ(zeta.roms[1].name, "dir/A.bin");
+  const Game& middle = result.games[1];
+  ASSERT_EQ(middle.roms.size(), 2u);
+  EXPECT_EQ(middle.roms[0].name, "sub/deeper/low.bin");
+  EXPECT_EQ(middle.roms[0].crc32, 0u);
+  EXPECT_EQ(middle.roms[1].name, "top.bin");
+  EXPECT_EQ(middle.roms[1].crc32, kAbcCrc);
+  EXPECT_EQ(result.romCount, 5u);
+  EXPECT_EQ(result.romBytes, 9u);
+  ASSERT_EQ(result.findings.size(), 1u);
+  EXPECT_EQ(fs::path(result.findings[0].path).filename(), "readme.txt");
+  EXPECT_FALSE(result.findings[0].skipped);
+}
+
+TEST_F(ScanTest, ExtraDigestsOfZippedAndLooseRoms) {
+  WriteArchive(source() / "zipped.zip",
+               {{.name = "abc", .data = "abc"}, {.name = "empty", .data = ""}});
+  WriteFile(source() / "loose" / "abc", "abc");
+  for (const ExtraDigest extra : {ExtraDigest::kSha1, ExtraDigest::kMd5}) {
+    const ScanResult result = ScanFolder(source(), {.extraDigest = extra});
+    ASSERT_EQ(result.games.size(), 2u);
+    for (const Game& game : result.games) {
+      SCOPED_TRACE(game.name);
+      const Rom& abc = game.roms.at(0);
+      EXPECT_EQ(abc.crc32, kAbcCrc);
+      EXPECT_EQ(abc.sha1, extra == ExtraDigest::kSha1 ? kAbcSha1 : "");
+      EXPECT_EQ(abc.md5, extra == ExtraDigest::kMd5 ? kAbcMd5 : "");
+    }
+    if (extra == ExtraDigest::kSha1) {
+      EXPECT_EQ(result.games[1].roms.at(1).sha1, kEmptySha1);
+    }
+  }
+}
+
+TEST_F(ScanTest, EmptyArchivesAndFoldersAreGamesWithoutRoms) {
+  WriteArchive(source() / "empty.zip", {});
+  WriteArchive(source() / "folders only.zip", {{.name = "dir/", .data = "", .deflate = false}});
+  fs::create_directories(source() / "nothing" / "inside");
+  const ScanResult result = ScanFolder(source(), {});
+  EXPECT_EQ(GameNames(result), (std::vector<std::string>{"empty", "folders only", "nothing"}));
+  for (const Game& game : result.games) EXPECT_TRUE(game.roms.empty());
+  ASSERT_EQ(result.findings.size(), 3u);
+  for (const Finding& finding : result.findings) EXPECT_FALSE(finding.skipped);
+}
+
+// Each broken game sits beside a good one; the scan leaves out the broken game only and says
+// why, with or without reading the members.
+TEST_F(ScanTest, BrokenGamesAreLeftOutAndTheRestIsScanned) {
+  const std::string data(100000, 'd');
+  ZipLayout truncated;
+  truncated.entries = {{.name = "a", .data = data, .deflate = false}};
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;  // makes the broken game at this path
+    bool onlyWhenReadingMembers = false;
+    bool makesLinks = false;
+  };
+  const Case cases[] = {
+      {"truncated archive",
+       [&](const fs::path& at) {
+         WriteFile(at.string() + ".zip", testing::BuildZip(truncated).substr(0, 5000));
+       }},
+      {"not an archive", [&](const fs::path& at) { WriteFile(at.string() + ".zip", data); }},
+      {"encrypted member",
+       [&](const fs::path& at) {
+         WriteArchive(at.string() + ".zip", {{.name = "ok", .data = "ok"},
+                                             {.name = "locked", .data = data, .encrypted = true}});
+       }},
+      {"another method",
+       [&](const fs::path& at) {
+         WriteArchive(at.string() + ".zip", {{.name = "b", .data = data, .declaredMethod = 14}});
+       }},
+      {"CRC disagrees",
+       [&](const fs::path& at) {
+         WriteArchive(at.string() + ".zip", {{.name = "c", .data = data, .declaredCrc = 7}});
+       },
+       true},
+      {"size disagrees",
+       [&](const fs::path& at) {
+         WriteArchive(at.string() + ".zip", {{.name = "s", .data = data, .declaredSize = 99}});
+       },
+       true},
+      {"link loop",
+       [](const fs::path& at) {
+         fs::create_symlink(at.string() + "-b.zip", at.string() + ".zip");
+         fs::create_symlink(at.string() + ".zip", at.string() + "-b.zip");
+       },
+       false, true},
+      {"folder linking back into itself",
+       [](const fs::path& at) {
+         WriteFile(at / "rom.bin", "abc");
+         fs::create_directory_symlink("..", at / "up");
+       },
+       false, true},
+      {"link loop inside a folder game",
+       [](const fs::path& at) {
+         WriteFile(at / "rom.bin", "abc");
+         fs::create_symlink(at / "y", at / "x");
+         fs::create_symlink(at / "x", at / "y");
+       },
+       false, true},
+  };
+  const bool canMakeLinks = CanMakeLinks();
+  for (const Case& test : cases) {
+    if (test.makesLinks && !canMakeLinks) continue;
+    for (const ExtraDigest extra : {ExtraDigest::kNone, ExtraDigest::kSha1}) {
+      SCOPED_TRACE(test.what + std::string(extra == ExtraDigest::kNone ? "" : " with -x"));
+      platform::TempFolder scratch;
+      const fs::path folder = scratch.path();
+      WriteArchive(folder / "good.zip", {{.name = "g", .data = "abc"}});
+      WriteFile(folder / "good folder" / "g", "abc");
+      test.make(folder / "broken");
+      const ScanResult result = ScanFolder(folder, {.extraDigest = extra});
+      ASSERT_EQ(result.error, "");
+      const bool broken = extra != ExtraDigest::kNone || !test.onlyWhenReadingMembers;
+      if (!broken) {
+        EXPECT_EQ(result.games.size(), 3u);
+        continue;
+      }
+      EXPECT_EQ(GameNames(result), (std::vector<std::string>{"good", "good folder"}));
+      ASSERT_FALSE(result.findings.empty());
+      for (const Finding& finding : result.findings) {
+        EXPECT_TRUE(finding.skipped) << finding.path << ": " << finding.message;
+        EXPECT_NE(finding.path.find("broken"), std::string::npos) << finding.path;
+      }
+    }
+  }
+}
+
+TEST_F(ScanTest, ManyGamesInParallelGiveTheSameResultEachTime) {
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "game" + std::to_string(i);
+    WriteArchive(source() / (name + ".zip"), {{.name = "r", .data = std::string(i * 5000, 'x')}});
+    WriteFile(source() / ("loose" + std::to_string(i) + ".txt"), "not a game");
+  }
+  std::mutex calls;
+  std::vector<ScanProgress> seen;
+  ScanOptions options{.extraDigest = ExtraDigest::kSha1, .onProgress = [&](const ScanProgress& p) {
+                        // One call at a time: a second caller would find the lock taken.
+                        ASSERT_TRUE(calls.try_lock());
+                        seen.push_back(p);
+                        calls.unlock();
+                      }};
+  const ScanResult first = ScanFolder(source(), options);
+  ASSERT_EQ(first.games.size(), 40u);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back().archivesDone, 40u);
+  EXPECT_EQ(seen.back().bytesDone, seen.back().bytesTotal);
+  const ScanResult second = ScanFolder(source(), {.extraDigest = ExtraDigest::kSha1});
+  ASSERT_EQ(second.findings.size(), first.findings.size());
+  for (std::size_t i = 0; i < first.findings.size(); ++i) {
+    EXPECT_EQ(second.findings[i].path, first.findings[i].path);
+  }
+  for (std::size_t i = 0; i < first.games.size(); ++i) {
+    EXPECT_EQ(second.games[i].roms.at(0).sha1, first.games[i].roms.at(0).sha1);
+  }
+}
+
+TEST_F(ScanTest, ASourceThatCannotBeReadIsAnError) {
+  const ScanResult missing = ScanFolder(source() / "missing", {});
+  EXPECT_NE(missing.error, "");
+  WriteFile(source() / "file", "");
+  EXPECT_NE(ScanFolder(source() / "file", {}).error, "");
+}
+
+}  // namespace
+}  // namespace datutil

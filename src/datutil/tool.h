@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace datutil {
+
+// Where the tool's messages go: standard output and standard error, UTF-8.
+struct Console {
+  std::function<void(std::string_view)> writeOutput;
+  std::function<void(std::string_view)> writeError;
+  bool errorIsTerminal = false;  // then the scan shows a progress line there
+};
+
+enum ExitStatus : int {
+  kDatWritten = 0,
+  kDatWrittenWithProblems = 1,  // something was left out, and the log says what
+  kNothingWritten = 2,          // bad switches, unreadable source, output not writable
+};
+
+// The log of the last run, in the working directory.
+inline constexpr char kLogFileName[] = "datutil.log";
+
+// The whole tool: parses the arguments (after the program's name, UTF-8), scans the source,
+// writes the dat in place of the old one only once it is whole, and writes the log.
+// Returns the exit status.
+int RunDatutil(const std::vector<std::string>& arguments, const Console& console);
+
+}  // namespace datutil

@@ -1,0 +1,84 @@
+#include "datutil/xml_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace datutil {
+namespace {
+
+constexpr char kProlog[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
+    "\"http://www.logiqx.com/Dats/datafile.dtd\">\n";
+
+TEST(XmlText, EscapesTheFiveMarkupCharactersAndWritesOthersAsTheyAre) {
+  EXPECT_EQ(XmlText(R"(a&b<c>d"e'f)"), "a&amp;b&lt;c&gt;d&quot;e&apos;f");
+  EXPECT_EQ(XmlText("caf\xC3\xA9 (x) \\ ;"), "caf\xC3\xA9 (x) \\ ;");
+  EXPECT_EQ(XmlText("\x01"), "\xE2\x90\x81");  // no raw control, not even as a reference
+}
+
+TEST(LogiqxXmlDat, AlwaysHoldsTheHeaderElementsTheDtdRequires) {
+  DatHeader header;
+  header[HeaderField::kHomepage] = "https://x/?a=1&b=2";
+  header[HeaderField::kDate] = "";
+  EXPECT_EQ(LogiqxXmlDat(header, {}, "\n"), std::string(kProlog) +
+                                                "<datafile>\n"
+                                                "\t<header>\n"
+                                                "\t\t<name></name>\n"
+                                                "\t\t<description></description>\n"
+                                                "\t\t<version></version>\n"
+                                                "\t\t<date></date>\n"
+                                                "\t\t<author></author>\n"
+                                                "\t\t<homepage>https://x/?a=1&amp;b=2</homepage>\n"
+                                                "\t</header>\n"
+                                                "</datafile>\n");
+}
+
+TEST(LogiqxXmlDat, WritesEveryGameWithItsDescriptionAndRoms) {
+  DatHeader header;
+  for (std::size_t field = 0; field < kHeaderFieldCount; ++field) {
+    header.fields[field] = std::string(kHeaderFieldNames[field]) + "!";
+  }
+  const std::vector<Game> games = {
+      {"Q \"x\" & 'y'", {{"a<b>.bin", 7, 0xabc}}},
+      {"empty", {}},
+      {"h",
+       {{"s", 1, 1, "da39a3ee5e6b4b0d3255bfef95601890afd80709", ""},
+        {"m", 2, 2, "", "d41d8cd98f00b204e9800998ecf8427e"}}},
+  };
+  std::string expected = std::string(kProlog) + "<datafile>\n\t<header>\n";
+  for (const std::string_view name : kHeaderFieldNames) {
+    expected +=
+        "\t\t<" + std::string(name) + ">" + std::string(name) + "!</" + std::string(name) + ">\n";
+  }
+  expected +=
+      "\t</header>\n"
+      "\t<game name=\"Q &quot;x&quot; &amp; &apos;y&apos;\">\n"
+      "\t\t<description>Q &quot;x&quot; &amp; &apos;y&apos;</description>\n"
+      "\t\t<rom name=\"a&lt;b&gt;.bin\" size=\"7\" crc=\"00000abc\"/>\n"
+      "\t</game>\n"
+      "\t<game name=\"empty\">\n"
+      "\t\t<description>empty</description>\n"
+      "\t</game>\n"
+      "\t<game name=\"h\">\n"
+      "\t\t<description>h</description>\n"
+      "\t\t<rom name=\"s\" size=\"1\" crc=\"00000001\" "
+      "sha1=\"da39a3ee5e6b4b0d3255bfef95601890afd80709\"/>\n"
+      "\t\t<rom name=\"m\" size=\"2\" crc=\"00000002\" md5=\"d41d8cd98f00b204e9800998ecf8427e\"/>\n"
+      "\t</game>\n"
+      "</datafile>\n";
+  EXPECT_EQ(LogiqxXmlDat(header, games, "\n"), expected);
+}
+
+TEST(LogiqxXmlDat, WritesNoHeaderWithoutHeaderFieldsAndEndsLinesAsTold) {
+  EXPECT_EQ(LogiqxXmlDat({}, {}, "\r\n"),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+            "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
+            "\"http://www.logiqx.com/Dats/datafile.dtd\">\r\n"
+            "<datafile>\r\n</datafile>\r\n");
+}
+
+}  // namespace
+}  // namespace datutil

@@ -1,0 +1,88 @@
+#include "platform/random_access_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+std::string ErrorText(DWORD code) {
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::string text;
+  if (length > 0) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), nullptr, 0,
+                                         nullptr, nullptr);
+    text.resize(static_cast<size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), text.data(), size, nullptr,
+                        nullptr);
+  }
+  LocalFree(message);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text.empty() ? "error " + std::to_string(code) : text;
+}
+
+}  // namespace
+
+struct RandomAccessFile::Handle {
+  explicit Handle(HANDLE file) : file(file) {}
+  ~Handle() { CloseHandle(file); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE file;
+};
+
+RandomAccessFile::RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size)
+    : handle_(std::move(handle)), size_(size) {}
+
+RandomAccessFile::~RandomAccessFile() = default;
+
+std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::filesystem::path& path,
+                                                         std::string& error) {
+  const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = ErrorText(GetLastError());
+    return nullptr;
+  }
+  auto handle = std::make_unique<Handle>(file);
+  // What was opened is checked, not the name: a pipe or a console is no file.
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = "not a regular file";
+    return nullptr;
+  }
+  const std::uint64_t size =
+      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(std::move(handle), size));
+}
+
+std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte> buffer,
+                                      std::string& error) {
+  size_t done = 0;
+  while (done < buffer.size()) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(buffer.size() - done, 1u << 30));
+    DWORD count = 0;
+    if (!ReadFile(handle_->file, buffer.data() + done, want, &count, &position)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      error = ErrorText(code);
+      return -1;
+    }
+    if (count == 0) break;
+    done += count;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+}  // namespace platform
