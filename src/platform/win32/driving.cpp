@@ -189,6 +189,18 @@ POINT ItemCenter(HWND list, int index) {
   return {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
 }
 
+// The pointer is moved there too. A list box that holds the mouse after a press follows every
+// move of the pointer, and Wine sends one now and then wherever the pointer really is: had it
+// stayed elsewhere, that move would select another item between the press and the release.
+POINT PointAtItem(HWND list, int index) {
+  const POINT center = ItemCenter(list, index);
+  POINT onScreen = center;
+  ClientToScreen(list, &onScreen);
+  SetCursorPos(onScreen.x, onScreen.y);
+  DeliverWaitingMessages();
+  return center;
+}
+
 LPARAM PointData(POINT point) { return MAKELPARAM(point.x, point.y); }
 
 RECT ClientRect(HWND window) {
@@ -298,7 +310,7 @@ void Click(Form& form, std::string_view control) {
 
 void ClickItem(Form& form, std::string_view listBox, int index) {
   HWND list = ControlOf(form, listBox);
-  const LPARAM center = PointData(ItemCenter(list, index));
+  const LPARAM center = PointData(PointAtItem(list, index));
   AnswerMessageBoxes([&] {
     Post(list, WM_LBUTTONDOWN, MK_LBUTTON, center);
     Post(list, WM_LBUTTONUP, 0, center);
@@ -307,7 +319,7 @@ void ClickItem(Form& form, std::string_view listBox, int index) {
 
 void DoubleClickItem(Form& form, std::string_view listBox, int index) {
   HWND list = ControlOf(form, listBox);
-  const LPARAM center = PointData(ItemCenter(list, index));
+  const LPARAM center = PointData(PointAtItem(list, index));
   // The messages of a real double-click: the second press arrives as a double-click.
   AnswerMessageBoxes([&] {
     Post(list, WM_LBUTTONDOWN, MK_LBUTTON, center);
