@@ -6,6 +6,13 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/wine_run.sh.in ${CMAKE_BINARY_DIR}/wine
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
   WORLD_READ WORLD_EXECUTE @ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+# The same in a prefix whose screen has twice the usual density (LogPixels 192), which
+# scripts/test-windows prepares.
+set(DATDESK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix-192dpi)
+set(dense_screen_emulator ${CMAKE_BINARY_DIR}/wine-run-192dpi)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine_run.sh.in ${dense_screen_emulator}
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+  WORLD_READ WORLD_EXECUTE @ONLY)
 
 # GoogleTest comes as sources, built with this toolchain before the project's warnings apply.
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -30,13 +37,15 @@ set(platform_core_sources
 )
 set(platform_driving_sources
   src/platform/win32/child_processes.cpp
+  src/platform/win32/fault.cpp
   src/platform/win32/non_regular_files.cpp
   src/platform/win32/temp_folder.cpp
   src/platform/win32/driving.cpp
   src/platform/win32/test_main.cpp
 )
 set(platform_core_libraries comctl32 gdi32 ole32 shell32 user32)
-set(platform_driving_libraries)
+# Tests read the controls' names as screen readers do, through MSAA.
+set(platform_driving_libraries oleacc oleaut32)
 set(platform_test_sources
   src/generate/standin_record.cpp
   src/platform/win32/eight_bit_test.cpp
@@ -48,6 +57,9 @@ set(platform_test_sources
 set(platform_test_libraries version)
 # A fresh Wine prefix sets up its fonts and desktop on the first window, which can take long.
 set(test_discovery_timeout 120)
+# Keys are typed into the foreground window, which every window shown takes: so the tests that
+# show windows run one at a time.
+set(window_test_properties RESOURCE_LOCK desktop)
 # Wine shows the build machine's root folder as drive Z:.
 set(host_path_prefix "Z:")
 # The list file as this build writes it: in the ANSI code page of Wine's default locale.

@@ -167,9 +167,13 @@ TEST_F(EditorKeyboardWalk, TypesAddsSelectsDeletesAndSaves) {
             (Texts{u"pacman|Pac-Man|1980|Namco|pacman|Custom|Maze|0.36|",
                    u"galaxian|Galaxian|||galaxian|Custom|||", u"|Dig Dug||||Custom|||"}));
 
+  // Whether the first Down selects the first entry or the second depends on the toolkit; the
+  // third stays on the last entry either way.
   TabTo(window, "UserDat");
   driving::PressKey(window, Key::Down);
   driving::PressKey(window, Key::Down);
+  driving::PressKey(window, Key::Down);
+  EXPECT_EQ(window.listBox("UserDat").selectedIndex(), 2);
   driving::PressKey(window, Key::Up);
   EXPECT_EQ(window.listBox("UserDat").selectedIndex(), 1);
   driving::PressAccessKey(window, 'e');

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
@@ -34,7 +35,8 @@ struct BadInput {
   const char* name;
   MakeList make;
   std::function<Items()> items;
-  std::u16string message;  // empty when none may be shown
+  std::u16string message;   // empty when none may be shown
+  bool unreadable = false;  // kept from being read while the window opens
 };
 
 void PrintTo(const BadInput& badInput, std::ostream* out) { *out << badInput.name; }
@@ -122,11 +124,6 @@ Items RandomBinaryEntries() {
   return entries;
 }
 
-void MakeUnreadableFile(const std::string& path) {
-  std::ofstream(path) << "\"a|\"\r\n";
-  fs::permissions(path, fs::perms::none);
-}
-
 // Unreadable even for the superuser.
 void MakeLinkLoop(const std::string& path) { fs::create_symlink(fs::path(path).filename(), path); }
 
@@ -152,31 +149,44 @@ void MakeListAboveTheLimit(const std::string& path) {
 
 const std::u16string kNotRegularFile = u"Could not read custom.lst: not a regular file";
 
-const BadInput kBadInputs[] = {
-    {"Empty", FileHolding(""), Giving({}), u""},
-    {"NulBytes", FileHolding(std::string("\"a\0b|\"\r\n\0\r\n", 11)),
-     Giving({std::u16string(u"a\0b|", 4), std::u16string(1, u'\0')}), u""},
-    {"InvalidUtf8", FileHolding("\"\xC3\x28 Caf\xC3\xA9|\"\r\n"), Giving({u"Ã( CafÃ©|"}), u""},
-    {"Windows1252", FileHolding("\"Caf\xE9 \x80 \x93q\x94|\"\r\n"), Giving({u"Café € “q”|"}), u""},
-    {"CrOnly", FileHolding("\"a|\"\r\"b|\"\r"), Giving({u"a|", u"b|"}), u""},
-    {"LfOnly", FileHolding("\"a|\"\n\"b|\"\n"), Giving({u"a|b|"}), u""},
-    {"NoFinalLineEnd", FileHolding("\"a|\"\r\n\"b|\""), Giving({u"a|", u"b|"}), u""},
-    {"FiftyMegabyteLine", FileHolding(FiftyMegabyteLine),
-     [] { return Items{FiftyMegabyteEntry()}; }, u""},
-    {"MillionLines", FileHolding(MillionLines), MillionEntries, u""},
-    {"RandomBinary", FileHolding(RandomBinary), RandomBinaryEntries, u""},
-    {"Folder", [](const std::string& path) { fs::create_directory(path); }, Giving({}),
-     u"Could not read custom.lst: Is a directory"},
-    {"Unreadable", MakeUnreadableFile, Giving({}), u"Could not read custom.lst: Permission denied"},
-    {"SymlinkLoop", MakeLinkLoop, Giving({}),
-     u"Could not read custom.lst: Too many levels of symbolic links"},
-    {"Fifo", MakeFifo, Giving({}), kNotRegularFile},
+std::vector<BadInput> BadInputs() {
+  std::vector<BadInput> badInputs = {
+      {"Empty", FileHolding(""), Giving({}), u""},
+      {"NulBytes", FileHolding(std::string("\"a\0b|\"\r\n\0\r\n", 11)),
+       Giving({std::u16string(u"a\0b|", 4), std::u16string(1, u'\0')}), u""},
+      {"InvalidUtf8", FileHolding("\"\xC3\x28 Caf\xC3\xA9|\"\r\n"), Giving({u"Ã( CafÃ©|"}), u""},
+      {"Windows1252", FileHolding("\"Caf\xE9 \x80 \x93q\x94|\"\r\n"), Giving({u"Café € “q”|"}),
+       u""},
+      // Characters of the private use area, which a toolkit might take for its own marks.
+      {"PrivateUse", FileHolding("\"\xEE\x80\x80\xEE\x80\x81 \xEE\x80\x80|\"\r\n"),
+       Giving({u"\uE000\uE001 \uE000|"}), u""},
+      {"CrOnly", FileHolding("\"a|\"\r\"b|\"\r"), Giving({u"a|", u"b|"}), u""},
+      {"LfOnly", FileHolding("\"a|\"\n\"b|\"\n"), Giving({u"a|b|"}), u""},
+      {"NoFinalLineEnd", FileHolding("\"a|\"\r\n\"b|\""), Giving({u"a|", u"b|"}), u""},
+      {"FiftyMegabyteLine", FileHolding(FiftyMegabyteLine),
+       [] { return Items{FiftyMegabyteEntry()}; }, u""},
+      {"MillionLines", FileHolding(MillionLines), MillionEntries, u""},
+      {"RandomBinary", FileHolding(RandomBinary), RandomBinaryEntries, u""},
+      {"Folder", [](const std::string& path) { fs::create_directory(path); }, Giving({}),
+       u"Could not read custom.lst: Is a directory"},
+      {"Unreadable", FileHolding("\"a|\"\r\n"), Giving({}),
+       u"Could not read custom.lst: Permission denied", true},
+      {"AboveTheLimit", MakeListAboveTheLimit, Giving({}),
+       u"Could not read custom.lst: file too large"},
+  };
+  // Made where the platform can (see CanMakeLinkLoops and FoldersHoldSpecialFiles).
+  if (platform::CanMakeLinkLoops()) {
+    badInputs.push_back({"SymlinkLoop", MakeLinkLoop, Giving({}),
+                         u"Could not read custom.lst: Too many levels of symbolic links"});
+  }
+  if (platform::FoldersHoldSpecialFiles()) {
+    badInputs.push_back({"Fifo", MakeFifo, Giving({}), kNotRegularFile});
     // Endless zeros behind a length of 0.
-    {"LinkToDevZero", LinkTo("/dev/zero"), Giving({}), kNotRegularFile},
-    {"Device", MakeDevice, Giving({}), kNotRegularFile},
-    {"AboveTheLimit", MakeListAboveTheLimit, Giving({}),
-     u"Could not read custom.lst: file too large"},
-};
+    badInputs.push_back({"LinkToDevZero", LinkTo("/dev/zero"), Giving({}), kNotRegularFile});
+    badInputs.push_back({"Device", MakeDevice, Giving({}), kNotRegularFile});
+  }
+  return badInputs;
+}
 
 class BadListFileTest : public testing::TestWithParam<BadInput> {
  protected:
@@ -186,12 +196,14 @@ class BadListFileTest : public testing::TestWithParam<BadInput> {
 
 TEST_P(BadListFileTest, OpensShowingWhatTheRulesGive) {
   const BadInput& badInput = GetParam();
-  if (badInput.name == std::string("Unreadable") && platform::IsSuperuser()) {
+  if (badInput.unreadable && platform::IsSuperuser()) {
     GTEST_SKIP() << "the superuser reads any file";
   }
   const std::string path = folder_.file("custom.lst");
   badInput.make(path);
   const platform::FileKind kind = platform::KindOf(path);
+  std::optional<platform::UnreadableFile> unreadable;
+  if (badInput.unreadable) unreadable.emplace(path);
   platform::Form* window = nullptr;
   driving::AnswerMessageBoxes([&] { window = &customlist::ShowCustomWindow(); });
 
@@ -202,10 +214,11 @@ TEST_P(BadListFileTest, OpensShowingWhatTheRulesGive) {
     messages.push_back(shown.text);
   }
   EXPECT_EQ(messages, badInput.message.empty() ? Items{} : Items{badInput.message});
+  unreadable.reset();
   EXPECT_TRUE(platform::KindOf(path) == kind) << "loading changed what custom.lst is";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadListFileTest, testing::ValuesIn(kBadInputs),
+INSTANTIATE_TEST_SUITE_P(Cases, BadListFileTest, testing::ValuesIn(BadInputs()),
                          [](const testing::TestParamInfo<BadInput>& info) {
                            return info.param.name;
                          });

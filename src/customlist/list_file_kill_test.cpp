@@ -33,28 +33,37 @@ std::string ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+constexpr int kNewGames = 1'000'000;
+
+// Saves the new list into the working directory, which the child shares with the test.
+const platform::ChildAction kSaveNewList("SaveNewList", [] {
+  return [newList = Games("new", kNewGames)] { SaveListFile(newList); };
+});
+
 TEST(SaveListFileKilled, LeavesTheOldListOrTheNewOneWhole) {
   platform::TempFolder folder;
   platform::WorkingDirectory workingDirectory(folder.path());
   const std::string listPath = folder.file(kListFileName);
   const std::string oldBytes = EncodeListFile(Games("old", 1000));
-  const Entries newList = Games("new", 1'000'000);
+  const Entries newList = Games("new", kNewGames);
   const std::string newBytes = EncodeListFile(newList);
-  const auto save = [&] { SaveListFile(newList); };
+
+  std::ofstream(listPath, std::ios::binary) << oldBytes;
+  ASSERT_FALSE(platform::RunKilledAfter(kSaveNewList, std::chrono::minutes(5)));
+  ASSERT_TRUE(ReadBytes(listPath) == newBytes);
 
   // A whole save, timed only to spread the kills over the time a save takes here.
   std::ofstream(listPath, std::ios::binary) << oldBytes;
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_FALSE(platform::RunKilledAfter(save, std::chrono::minutes(5)));
+  SaveListFile(newList);
   const auto wholeSave = std::chrono::duration_cast<std::chrono::microseconds>(
       std::chrono::steady_clock::now() - start);
-  ASSERT_TRUE(ReadBytes(listPath) == newBytes);
 
   constexpr int kRounds = 12;
   int killed = 0;
   for (int round = 1; round <= kRounds; ++round) {
     std::ofstream(listPath, std::ios::binary) << oldBytes;
-    killed += platform::RunKilledAfter(save, wholeSave * round / kRounds);
+    killed += platform::RunKilledAfter(kSaveNewList, wholeSave * round / kRounds);
     const std::string bytes = ReadBytes(listPath);
     EXPECT_TRUE(bytes == oldBytes || bytes == newBytes)
         << "round " << round << ": " << bytes.size() << " bytes, neither list";

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -27,11 +28,13 @@ FileSizeLimit::~FileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-bool RunKilledAfter(const std::function<void()>& action, std::chrono::microseconds delay) {
+// The child is forked with the action made ready, so it starts at once.
+bool RunKilledAfter(const ChildAction& action, std::chrono::microseconds delay) {
+  const ChildAction::Run run = action.prepare();
   const pid_t child = fork();
   if (child < 0) std::abort();
   if (child == 0) {
-    action();
+    run();
     // Straight out, so that nothing the test process set up runs again in the child.
     _exit(0);
   }
@@ -47,6 +50,20 @@ bool RunKilledAfter(const std::function<void()>& action, std::chrono::microsecon
   }
   return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
+
+void RunChildActionIfAsked(int, char**) {}
+
+UnreadableFile::UnreadableFile(const std::string& path) : path_(path) {
+  std::filesystem::permissions(path_, std::filesystem::perms::none);
+}
+
+UnreadableFile::~UnreadableFile() {
+  std::error_code ignored;
+  std::filesystem::permissions(
+      path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ignored);
+}
+
+bool CanMakeLinkLoops() { return true; }
 
 bool IsSuperuser() {
   // The powers to read, search and write past permissions: CAP_DAC_OVERRIDE and

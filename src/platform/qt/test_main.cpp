@@ -4,6 +4,7 @@
 
 #include "platform/application.h"
 #include "platform/driving.h"
+#include "platform/fault.h"
 #include "platform/form.h"
 
 namespace {
@@ -20,6 +21,7 @@ class UnloadFormsAfterEachTest : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::RunChildActionIfAsked(argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // Reasons for failures come from the C library in the user's language; tests read English.
   setenv("LC_ALL", "C.UTF-8", 1);

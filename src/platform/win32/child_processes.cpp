@@ -13,6 +13,27 @@ namespace {
 constexpr auto kPatience = std::chrono::seconds(10);
 constexpr auto kPollInterval = std::chrono::milliseconds(10);
 
+ULONGLONG StartTime(HANDLE process) {
+  FILETIME created{};
+  FILETIME exited{};
+  FILETIME kernel{};
+  FILETIME user{};
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (ULONGLONG{created.dwHighDateTime} << 32) | created.dwLowDateTime;
+}
+
+// A process names its parent by id only, and an ended parent's id is given again: Wine gives
+// the id of the process that started its desktop to a later test. So a child must also have
+// started after this process.
+bool IsOwnChild(const PROCESSENTRY32W& entry) {
+  if (entry.th32ParentProcessID != GetCurrentProcessId()) return false;
+  const HANDLE child = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+  if (!child) return false;
+  const bool startedLater = StartTime(child) >= StartTime(GetCurrentProcess());
+  CloseHandle(child);
+  return startedLater;
+}
+
 int RunningChildren() {
   const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   if (snapshot == INVALID_HANDLE_VALUE) return 0;
@@ -21,7 +42,7 @@ int RunningChildren() {
   entry.dwSize = sizeof(entry);
   for (BOOL found = Process32FirstW(snapshot, &entry); found;
        found = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ParentProcessID == GetCurrentProcessId()) ++running;
+    if (IsOwnChild(entry)) ++running;
   }
   CloseHandle(snapshot);
   return running;

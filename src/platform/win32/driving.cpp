@@ -1,7 +1,10 @@
 #include "platform/driving.h"
 
 #include <windows.h>
+// Builds on windows.h.
+#include <oleacc.h>
 
+#include <chrono>
 #include <cwchar>
 #include <cwctype>
 #include <deque>
@@ -20,6 +23,7 @@ namespace {
 // The message box's text and icon, as MessageBox lays it out.
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr int kEventLoopPatienceMs = 5000;
+constexpr auto kInputPatience = std::chrono::seconds(10);
 
 std::vector<ShownMessageBox>& Shown() {
   static std::vector<ShownMessageBox> shown;
@@ -98,25 +102,84 @@ LRESULT CALLBACK WatchActivations(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-// Keyboard input goes to the focus, which only the active window holds.
-HWND KeyTarget(Form& form) {
-  HWND window = AsWin32(form).handle();
-  if (GetActiveWindow() != window) SetActiveWindow(window);
-  HWND focused = AsWin32(form).focusedControl();
-  return focused ? focused : window;
-}
-
-LPARAM KeyData(UINT virtualKey, bool release, bool alt) {
-  LPARAM data = 1 | static_cast<LPARAM>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC)) << 16;
-  if (alt) data |= LPARAM{1} << 29;
-  if (release) data |= LPARAM{3} << 30;
-  return data;
-}
-
 // Each input message goes through the application's loop before the next one comes.
 void Post(HWND target, UINT message, WPARAM wParam, LPARAM lParam) {
   PostMessageW(target, message, wParam, lParam);
   DeliverWaitingMessages();
+}
+
+// Keys typed on the keyboard go to the foreground window, so the form is brought there first.
+void BringToForeground(Form& form) {
+  HWND window = AsWin32(form).handle();
+  const auto deadline = std::chrono::steady_clock::now() + kInputPatience;
+  while (GetForegroundWindow() != window) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("the window does not come to the foreground");
+    }
+    SetForegroundWindow(window);
+    DeliverWaitingMessages();
+  }
+}
+
+// Counts the key messages that this thread's loops take from the queue, whichever loop it is:
+// the application's, a message box's or the menu bar's.
+int keysTaken = 0;
+
+LRESULT CALLBACK CountKeysTaken(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HC_ACTION) ++keysTaken;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+INPUT KeyInput(WORD virtualKey, bool release) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtualKey;
+  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC));
+  input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
+// A key that writes the character itself, whatever the keyboard's layout.
+INPUT CharacterInput(char16_t unit, bool release) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = unit;
+  input.ki.dwFlags = KEYEVENTF_UNICODE | (release ? KEYEVENTF_KEYUP : 0);
+  return input;
+}
+
+std::vector<INPUT> Pressed(WORD virtualKey) {
+  return {KeyInput(virtualKey, false), KeyInput(virtualKey, true)};
+}
+
+// Alt pressed alone moves into the menu bar, whose own loop then waits inside the window's
+// handler for the next key. So the press is held back and typed together with that key.
+std::vector<INPUT>& HeldBackKeys() {
+  static std::vector<INPUT> keys;
+  return keys;
+}
+
+// Types the keys as the keyboard would, through the system's input queue, and lets the
+// application's loop take and handle every one of them.
+void TypeKeys(Form& form, std::vector<INPUT> keys) {
+  keys.insert(keys.begin(), HeldBackKeys().begin(), HeldBackKeys().end());
+  HeldBackKeys().clear();
+  AnswerMessageBoxes([&] {
+    BringToForeground(form);
+    HHOOK hook = SetWindowsHookExW(WH_KEYBOARD, CountKeysTaken, nullptr, GetCurrentThreadId());
+    keysTaken = 0;
+    const UINT sent = SendInput(static_cast<UINT>(keys.size()), keys.data(), sizeof(INPUT));
+    const auto deadline = std::chrono::steady_clock::now() + kInputPatience;
+    while (keysTaken < static_cast<int>(sent) && std::chrono::steady_clock::now() < deadline) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+      DeliverWaitingMessages();
+    }
+    UnhookWindowsHookEx(hook);
+    if (sent != keys.size() || keysTaken < static_cast<int>(sent)) {
+      throw std::runtime_error("the keys typed did not reach the window");
+    }
+    DeliverWaitingMessages();
+  });
 }
 
 POINT ItemCenter(HWND list, int index) {
@@ -124,6 +187,18 @@ POINT ItemCenter(HWND list, int index) {
   RECT item{};
   SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
   return {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+}
+
+// The pointer is moved there too. A list box that holds the mouse after a press follows every
+// move of the pointer, and Wine sends one now and then wherever the pointer really is: had it
+// stayed elsewhere, that move would select another item between the press and the release.
+POINT PointAtItem(HWND list, int index) {
+  const POINT center = ItemCenter(list, index);
+  POINT onScreen = center;
+  ClientToScreen(list, &onScreen);
+  SetCursorPos(onScreen.x, onScreen.y);
+  DeliverWaitingMessages();
+  return center;
 }
 
 LPARAM PointData(POINT point) { return MAKELPARAM(point.x, point.y); }
@@ -235,7 +310,7 @@ void Click(Form& form, std::string_view control) {
 
 void ClickItem(Form& form, std::string_view listBox, int index) {
   HWND list = ControlOf(form, listBox);
-  const LPARAM center = PointData(ItemCenter(list, index));
+  const LPARAM center = PointData(PointAtItem(list, index));
   AnswerMessageBoxes([&] {
     Post(list, WM_LBUTTONDOWN, MK_LBUTTON, center);
     Post(list, WM_LBUTTONUP, 0, center);
@@ -244,7 +319,7 @@ void ClickItem(Form& form, std::string_view listBox, int index) {
 
 void DoubleClickItem(Form& form, std::string_view listBox, int index) {
   HWND list = ControlOf(form, listBox);
-  const LPARAM center = PointData(ItemCenter(list, index));
+  const LPARAM center = PointData(PointAtItem(list, index));
   // The messages of a real double-click: the second press arrives as a double-click.
   AnswerMessageBoxes([&] {
     Post(list, WM_LBUTTONDOWN, MK_LBUTTON, center);
@@ -256,36 +331,35 @@ void DoubleClickItem(Form& form, std::string_view listBox, int index) {
 
 void Type(Form& form, std::string_view control, std::u16string_view text) {
   HWND box = ControlOf(form, control);
+  BringToForeground(form);
   SetFocus(box);
   // Typing goes on after the text already there, as after a click behind it.
   const LRESULT end = SendMessageW(box, WM_GETTEXTLENGTH, 0, 0);
   SendMessageW(box, EM_SETSEL, static_cast<WPARAM>(end), end);
-  for (char16_t unit : text) Post(box, WM_CHAR, unit, 1);
+  std::vector<INPUT> keys;
+  for (char16_t unit : text) {
+    keys.push_back(CharacterInput(unit, false));
+    keys.push_back(CharacterInput(unit, true));
+  }
+  TypeKeys(form, std::move(keys));
 }
 
 void PressKey(Form& form, Key key) {
-  static const std::map<Key, UINT> kKeys = {{Key::Enter, VK_RETURN},
-                                            {Key::Tab, VK_TAB},
-                                            {Key::Up, VK_UP},
-                                            {Key::Down, VK_DOWN},
-                                            {Key::Space, VK_SPACE}};
-  const UINT virtualKey = kKeys.at(key);
-  AnswerMessageBoxes([&] {
-    HWND target = KeyTarget(form);
-    Post(target, WM_KEYDOWN, virtualKey, KeyData(virtualKey, false, false));
-    Post(KeyTarget(form), WM_KEYUP, virtualKey, KeyData(virtualKey, true, false));
-  });
+  static const std::map<Key, WORD> kKeys = {{Key::Enter, VK_RETURN}, {Key::Tab, VK_TAB},
+                                            {Key::Up, VK_UP},        {Key::Down, VK_DOWN},
+                                            {Key::Space, VK_SPACE},  {Key::Alt, VK_MENU}};
+  const std::vector<INPUT> keys = Pressed(kKeys.at(key));
+  if (key == Key::Alt) {
+    HeldBackKeys().insert(HeldBackKeys().end(), keys.begin(), keys.end());
+    return;
+  }
+  TypeKeys(form, keys);
 }
 
 void PressAccessKey(Form& form, char letter) {
-  const UINT virtualKey = std::towupper(static_cast<wint_t>(letter));
-  AnswerMessageBoxes([&] {
-    HWND target = KeyTarget(form);
-    Post(target, WM_SYSKEYDOWN, VK_MENU, KeyData(VK_MENU, false, true));
-    Post(target, WM_SYSKEYDOWN, virtualKey, KeyData(virtualKey, false, true));
-    Post(KeyTarget(form), WM_SYSKEYUP, virtualKey, KeyData(virtualKey, true, true));
-    Post(KeyTarget(form), WM_KEYUP, VK_MENU, KeyData(VK_MENU, true, false));
-  });
+  const auto virtualKey = static_cast<WORD>(std::towupper(static_cast<wint_t>(letter)));
+  TypeKeys(form, {KeyInput(VK_MENU, false), KeyInput(virtualKey, false), KeyInput(virtualKey, true),
+                  KeyInput(VK_MENU, true)});
 }
 
 void ChooseMenuCommand(Form& form) {
@@ -303,6 +377,33 @@ void RequestClose(Form& form) {
 
 std::string FocusedControl(Form& form) {
   return AsWin32(form).nameOf(AsWin32(form).focusedControl());
+}
+
+// As a screen reader reads it: through the control's accessible object (MSAA), which the
+// system makes for the standard controls.
+std::u16string AccessibleName(Form& form, std::string_view control) {
+  IDispatch* dispatch = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(ControlOf(form, control), static_cast<DWORD>(OBJID_CLIENT),
+                                        IID_IDispatch, reinterpret_cast<void**>(&dispatch)))) {
+    throw std::runtime_error("no accessible object for " + std::string(control));
+  }
+  // The interface's identity is taken from its declaration: oleacc's import library exports
+  // IID_IAccessible as data, which a plain reference reads wrongly.
+  IAccessible* accessible = nullptr;
+  const HRESULT found =
+      dispatch->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(&accessible));
+  dispatch->Release();
+  if (FAILED(found)) throw std::runtime_error("no IAccessible for " + std::string(control));
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  const HRESULT named = accessible->get_accName(self, &name);
+  accessible->Release();
+  std::u16string text;
+  if (named == S_OK && name) text = TextOf(name, SysStringLen(name));
+  SysFreeString(name);
+  return text;
 }
 
 std::vector<std::u16string> Items(Form& form, std::string_view listBox) {
@@ -365,6 +466,9 @@ PixelRect ControlRect(Form& form, std::string_view control) {
   MapWindowPoints(nullptr, AsWin32(form).handle(), reinterpret_cast<POINT*>(&place), 2);
   return {place.left, place.top, place.right - place.left, place.bottom - place.top};
 }
+
+// The windows work in the screen's own pixels, scaling their layout with its density.
+PixelRect DeviceRect(Form& form, std::string_view control) { return ControlRect(form, control); }
 
 bool IsTextClipped(Form& form, std::string_view control) {
   HWND child = ControlOf(form, control);

@@ -37,7 +37,9 @@ int LogicalDpi() {
   return dpi;
 }
 
-int TwipsToPixels(int twips) { return MulDiv(twips, LogicalDpi(), 1440); }
+// The layout is placed in the pixels of a 96-dpi screen, as designed, and then scaled as a
+// whole: on a denser screen every control keeps its designed size relative to the others.
+int TwipsToPixels(int twips) { return MulDiv(MulDiv(twips, 96, 1440), LogicalDpi(), 96); }
 
 HFONT CreateChosenFont(const FontChoice& choice) {
   const int height = -static_cast<int>(std::lround(choice.points * LogicalDpi() / 72.0));
@@ -77,6 +79,39 @@ WindowKind KindOf(const ControlDesign& design) {
               WS_EX_CLIENTEDGE};
   }
   return {};
+}
+
+const ControlDesign& DesignOf(const FormDesign& design, std::string_view name) {
+  for (const ControlDesign& control : design.controls) {
+    if (control.name == name) return control;
+  }
+  throw std::out_of_range("no control " + std::string(name));
+}
+
+// The tab order is the order of the child windows, so they are made in it. A label that names
+// a box is made just before it: assistive tools name a text box by the label in front of it.
+std::vector<const ControlDesign*> CreationOrder(const FormDesign& design) {
+  std::vector<const ControlDesign*> byTab;
+  for (const ControlDesign& control : design.controls) byTab.push_back(&control);
+  std::stable_sort(byTab.begin(), byTab.end(),
+                   [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+  const auto labelOf = [&design](const ControlDesign* control) -> const ControlDesign* {
+    for (const LabelFor& pair : design.labels) {
+      if (pair.control == control->name) return &DesignOf(design, pair.label);
+    }
+    return nullptr;
+  };
+  const auto isPairedLabel = [&design](const ControlDesign* control) {
+    return std::any_of(design.labels.begin(), design.labels.end(),
+                       [control](const LabelFor& pair) { return pair.label == control->name; });
+  };
+  std::vector<const ControlDesign*> ordered;
+  for (const ControlDesign* control : byTab) {
+    if (isPairedLabel(control)) continue;
+    if (const ControlDesign* label = labelOf(control)) ordered.push_back(label);
+    ordered.push_back(control);
+  }
+  return ordered;
 }
 
 void SizeLabelToText(HWND label) {
@@ -186,15 +221,11 @@ Win32Form::Win32Form(const FormDesign& design) {
   HFONT formFont = designFont_ ? designFont_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
   const double formPoints = design.font ? design.font->points : PointsOf(formFont);
   SendMessageW(window_, WM_SETFONT, reinterpret_cast<WPARAM>(formFont), FALSE);
-  std::vector<const ControlDesign*> ordered;
-  for (const ControlDesign& control : design.controls) ordered.push_back(&control);
-  // The tab order is the order of the child windows, so they are made in it.
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
-  for (const ControlDesign* control : ordered) {
+  for (const ControlDesign* control : CreationOrder(design)) {
     const auto index = static_cast<int>(control - design.controls.data());
     addControl(*control, kFirstControlId + index, formFont, formPoints);
   }
+  nameByLabels(design);
   fitClientArea(TwipsToPixels(design.clientWidth), TwipsToPixels(design.clientHeight));
   Loaded().push_back(this);
   ++LiveForms();
@@ -301,6 +332,17 @@ double Win32Form::fontPoints(std::string_view name) const {
   auto found = controls_.find(name);
   if (found == controls_.end()) throw std::out_of_range("no control " + std::string(name));
   return found->second->points();
+}
+
+// A list box's name is read from its own text where no accessibility proxy stands in for it
+// (Wine has none for list boxes), so it carries its label's text, which it never shows.
+void Win32Form::nameByLabels(const FormDesign& design) {
+  for (const LabelFor& pair : design.labels) {
+    auto named = controls_.find(pair.control);
+    if (named == controls_.end()) throw std::out_of_range("no label pair " + pair.label);
+    if (named->second->kind() != ControlKind::ListBox) continue;
+    SetWindowTextW(named->second->window(), WideOf(DesignOf(design, pair.label).text));
+  }
 }
 
 void Win32Form::onMenuCommand(EventHandler handler) { menuHandler_ = std::move(handler); }

@@ -50,6 +50,7 @@ class Win32Form : public Form {
   void createWindow(const FormDesign& design);
   void addControl(const ControlDesign& design, int id, HFONT formFont, double formPoints);
   void fitClientArea(int width, int height);
+  void nameByLabels(const FormDesign& design);
   void command(int id, int code, HWND control);
   void focusNext(WPARAM wParam, LPARAM lParam);
   void showDefaultButtonFor(HWND focused);

@@ -4,6 +4,45 @@
 
 namespace platform {
 
+namespace {
+
+// The list box keeps each entry as a string that ends at its first NUL, and the list box is
+// the list's only copy: so a NUL is kept as an escape character and a mark, and the escape
+// character itself, from the private use area, as itself doubled.
+constexpr char16_t kEscape = u'\uE000';
+constexpr char16_t kNulMark = u'\uE001';
+
+std::u16string Escaped(std::u16string text) {
+  if (text.find_first_of(std::u16string_view(u"\0\uE000", 2)) == std::u16string::npos) {
+    return text;
+  }
+  std::u16string escaped;
+  escaped.reserve(text.size() + 8);
+  for (char16_t unit : text) {
+    if (unit == u'\0' || unit == kEscape) escaped += kEscape;
+    escaped += unit == u'\0' ? kNulMark : unit;
+  }
+  return escaped;
+}
+
+std::u16string Unescaped(std::u16string text) {
+  size_t escape = text.find(kEscape);
+  if (escape == std::u16string::npos) return text;
+  size_t kept = escape;
+  for (size_t i = escape; i < text.size(); ++i) {
+    if (text[i] == kEscape && i + 1 < text.size()) {
+      ++i;
+      text[kept++] = text[i] == kNulMark ? u'\0' : text[i];
+    } else {
+      text[kept++] = text[i];
+    }
+  }
+  text.resize(kept);
+  return text;
+}
+
+}  // namespace
+
 int Win32ListBox::count() const {
   return static_cast<int>(SendMessageW(window_, LB_GETCOUNT, 0, 0));
 }
@@ -15,11 +54,12 @@ std::u16string Win32ListBox::item(int index) const {
   const LRESULT copied = SendMessageW(window_, LB_GETTEXT, static_cast<WPARAM>(index),
                                       reinterpret_cast<LPARAM>(text.data()));
   text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(copied));
-  return text;
+  return Unescaped(std::move(text));
 }
 
 void Win32ListBox::addItem(std::u16string text) {
-  SendMessageW(window_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideOf(text)));
+  SendMessageW(window_, LB_ADDSTRING, 0,
+               reinterpret_cast<LPARAM>(WideOf(Escaped(std::move(text)))));
 }
 
 void Win32ListBox::addItems(std::vector<std::u16string> texts) {

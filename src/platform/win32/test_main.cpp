@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 #include "platform/driving.h"
+#include "platform/fault.h"
 #include "platform/form.h"
 
 namespace {
@@ -18,6 +19,7 @@ class UnloadFormsAfterEachTest : public testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::RunChildActionIfAsked(argc, argv);
   platform::Application application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new UnloadFormsAfterEachTest);

@@ -37,6 +37,13 @@ SIZE TextExtent(HWND control, const std::u16string& text) {
   FontContext context(control);
   SIZE size{};
   GetTextExtentPoint32W(context.get(), WideOf(text), static_cast<int>(text.size()), &size);
+  // A last letter whose ink reaches beyond its advance, as the "f" of a large Arial does,
+  // needs that room too.
+  ABC last{};
+  if (!text.empty() && GetCharABCWidthsW(context.get(), text.back(), text.back(), &last) &&
+      last.abcC < 0) {
+    size.cx -= last.abcC;
+  }
   return size;
 }
 
