@@ -59,22 +59,12 @@ void BM_ScanSha1HugeMember(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanSha1HugeMember)->Apply([](auto* b) { Times(b, 1); });
 
-int misses = 0;
-
-void PrintTarget(const std::string& what, const std::string& figures, double ratio, double target,
-                 const char* unit) {
-  const bool meets = ratio > 0 && ratio <= target;
-  if (!meets) ++misses;
-  std::printf("%-34s %-44s %8.2f%s  target <= %.1f%s  %s\n", what.c_str(), figures.c_str(), ratio,
-              unit, target, unit, meets ? "meets" : "MISSES");
-}
-
 void PrintAgainstFloor(const char* what, const std::string& figure, double target) {
   const double taken = bench::Median(figure, 0);
   const double floor = bench::Median(figure + " floor", 0);
   char figures[80];
   std::snprintf(figures, sizeof figures, "%.0f ms vs floor %.0f ms", taken * 1000, floor * 1000);
-  PrintTarget(what, figures, floor > 0 ? taken / floor : 0, target, "x");
+  bench::PrintTarget(what, figures, floor > 0 ? taken / floor : 0, target);
 }
 
 // Shown only: on a machine shared with other work the scan's threads may not get a core
@@ -88,7 +78,7 @@ void PrintProcessorTime(const char* what, const std::string& figure) {
 
 void PrintPeakMemory(const char* what, const std::string& figure) {
   const double peak = bench::Median(figure + " peak kB", 0) / 1024;
-  PrintTarget(what, "peak resident memory", peak, 64, " MB");
+  bench::PrintTarget(what, "peak resident memory", peak, 64, " MB");
 }
 
 void PrintTargets() {
@@ -103,7 +93,6 @@ void PrintTargets() {
   PrintPeakMemory("Peak memory, scan", "scan");
   PrintPeakMemory("Peak memory, scan with -x", "scan -x");
   PrintPeakMemory("Peak memory, -x on a 2 GB member", "huge -x");
-  std::printf("%s\n", misses == 0 ? "All targets met." : "Some targets missed.");
 }
 
 }  // namespace
@@ -114,5 +103,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintTargets();
-  return misses == 0 ? 0 : 1;
+  return bench::PrintVerdict();
 }

@@ -1,6 +1,7 @@
 #include "figures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@ std::map<std::pair<std::string, size_t>, std::vector<double>>& Samples() {
   static std::map<std::pair<std::string, size_t>, std::vector<double>> samples;
   return samples;
 }
+
+int misses = 0;
 
 }  // namespace
 
@@ -26,6 +29,23 @@ double Median(const std::string& figure, size_t entries) {
   std::sort(values.begin(), values.end());
   const size_t middle = values.size() / 2;
   return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void PrintTarget(const std::string& what, const std::string& figures, double ratio, double target,
+                 const char* unit) {
+  std::printf("%-34s %-46s %8.2f%s", what.c_str(), figures.c_str(), ratio, unit);
+  if (target == 0) {
+    std::printf("\n");
+    return;
+  }
+  const bool meets = ratio > 0 && ratio <= target;
+  if (!meets) ++misses;
+  std::printf("  target <= %.1f%s  %s\n", target, unit, meets ? "meets" : "MISSES");
+}
+
+int PrintVerdict() {
+  std::printf("%s\n", misses == 0 ? "All targets met." : "Some targets missed.");
+  return misses == 0 ? 0 : 1;
 }
 
 }  // namespace bench

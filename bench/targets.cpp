@@ -16,8 +16,6 @@ constexpr size_t kSmall = 1000;
 constexpr size_t kLarge = 1000000;
 constexpr size_t kSizes[] = {1000, 100000, 1000000};
 
-int misses = 0;
-
 const char* SizeName(size_t entries) {
   switch (entries) {
     case 1000:
@@ -27,18 +25,6 @@ const char* SizeName(size_t entries) {
     default:
       return "1M";
   }
-}
-
-// A target of 0 shows the ratio for comparison only: the target holds at another size.
-void PrintTarget(const std::string& what, const std::string& figures, double ratio, double target) {
-  std::printf("%-28s %-46s %6.2fx", what.c_str(), figures.c_str(), ratio);
-  if (target == 0) {
-    std::printf("\n");
-    return;
-  }
-  const bool meets = ratio > 0 && ratio <= target;
-  if (!meets) ++misses;
-  std::printf("  target <= %.1fx  %s\n", target, meets ? "meets" : "MISSES");
 }
 
 std::string Milliseconds(double seconds) {
@@ -52,16 +38,16 @@ double Ratio(double figure, double floor) { return floor > 0 ? figure / floor : 
 void PrintAgainstFloor(const char* what, const std::string& figure, size_t entries, double target) {
   const double taken = bench::Median(figure, entries);
   const double floor = bench::Median(figure + " floor", entries);
-  PrintTarget(std::string(what) + " " + SizeName(entries),
-              Milliseconds(taken) + " vs floor " + Milliseconds(floor), Ratio(taken, floor),
-              target);
+  bench::PrintTarget(std::string(what) + " " + SizeName(entries),
+                     Milliseconds(taken) + " vs floor " + Milliseconds(floor), Ratio(taken, floor),
+                     target);
 }
 
 void PrintGrowth(const char* what, const std::string& figure) {
   const double large = bench::Median(figure, kLarge);
   const double small = bench::Median(figure, kSmall);
-  PrintTarget(std::string(what) + " at 1M vs 1k",
-              Milliseconds(large) + " vs " + Milliseconds(small), Ratio(large, small), 10);
+  bench::PrintTarget(std::string(what) + " at 1M vs 1k",
+                     Milliseconds(large) + " vs " + Milliseconds(small), Ratio(large, small), 10);
 }
 
 void PrintPeakMemory(size_t entries, double target) {
@@ -71,8 +57,8 @@ void PrintPeakMemory(size_t entries, double target) {
   char figures[80];
   std::snprintf(figures, sizeof figures, "%.1f MB = empty %.1f + %.1f; text %.1f MB", peak, empty,
                 peak - empty, text);
-  PrintTarget(std::string("Peak memory, ") + SizeName(entries) + " shown", figures,
-              Ratio(peak - empty, text), target);
+  bench::PrintTarget(std::string("Peak memory, ") + SizeName(entries) + " shown", figures,
+                     Ratio(peak - empty, text), target);
 }
 
 void PrintTargets() {
@@ -92,12 +78,12 @@ void PrintTargets() {
   const double start = bench::Median("start", 0);
   const double empty = bench::Median("start bare empty", 0);
   const double text = bench::Median("start bare text", 0);
-  PrintTarget("Start-up, chooser", Milliseconds(start) + " vs empty window " + Milliseconds(empty),
-              Ratio(start, empty), 0);
-  PrintTarget("Start-up, chooser",
-              Milliseconds(start) + " vs window with text " + Milliseconds(text),
-              Ratio(start, text), 1.2);
-  std::printf("%s\n", misses == 0 ? "All targets met." : "Some targets missed.");
+  bench::PrintTarget("Start-up, chooser",
+                     Milliseconds(start) + " vs empty window " + Milliseconds(empty),
+                     Ratio(start, empty), 0);
+  bench::PrintTarget("Start-up, chooser",
+                     Milliseconds(start) + " vs window with text " + Milliseconds(text),
+                     Ratio(start, text), 1.2);
 }
 
 }  // namespace
@@ -110,5 +96,5 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintTargets();
-  return misses == 0 ? 0 : 1;
+  return bench::PrintVerdict();
 }
