@@ -4,11 +4,13 @@
 
 namespace platform {
 
-// For tests: files that are not regular files, which must be neither read nor replaced. Each
-// returns whether it could be made: Windows has none of them in a folder, and a user without
-// the right, or a container that forbids it, may not make a device node.
+// For tests: files that are not regular files, which must be neither read nor replaced.
+
 // Whether a folder here can hold them at all: not on Windows.
 bool FoldersHoldSpecialFiles();
+
+// Each returns whether it could be made: a user without the right, or a container that
+// forbids it, may not make a device node.
 bool MakeFifo(const std::string& path);
 bool MakeSocket(const std::string& path);
 // A character device with the numbers of /dev/null, so that a write to it would harm nothing.
