@@ -16,6 +16,7 @@ import pty
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -23,6 +24,7 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 import zipfile
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTDATA = os.path.join(HERE, "testdata")
@@ -363,6 +365,61 @@ class Faults(FixtureTest):
         log = "\n".join(self.log_lines())
         for name in ("fifo.zip", "pipe.bin", "loop"):
             self.assertIn(name, log)
+
+    def test_overlapping_entries_leave_the_archive_out_before_any_inflating(self):
+        overlaps = self.path("overlaps")
+        os.makedirs(overlaps)
+        shutil.copy(os.path.join(self.path("faults"), "good.zip"), overlaps)
+        bomb = self.quoted_overlap_bomb(300)
+        with open(os.path.join(overlaps, "bomb.zip"), "wb") as archive:
+            archive.write(bomb)
+        # Two directory entries over the bomb's first local header.
+        entry = bomb.index(b"PK\x01\x02")
+        first = bomb[entry:bomb.index(b"PK\x01\x02", entry + 1)]
+        end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 2, 2, 2 * len(first), entry, 0)
+        with open(os.path.join(overlaps, "shared.zip"), "wb") as archive:
+            archive.write(bomb[:entry] + first + first + end)
+        for arguments in ([], ["-x"]):
+            with self.subTest(arguments=arguments):
+                run = self.run_tool(*arguments, "-o", "overlaps.dat", "overlaps")
+                self.assertEqual(run.status, 1, run.stderr)
+                _, games = self.read_dat("overlaps.dat", False)
+                self.assertEqual(list(games), ["good"])
+                left_out = sorted(line for line in self.log_lines()
+                                  if line.startswith("left out: "))
+                self.assertEqual(len(left_out), 2, left_out)
+                for line, archive in zip(left_out, ["bomb.zip", "shared.zip"]):
+                    self.assertIn(archive, line)
+                    self.assertIn("overlapping entries", line)
+
+    @staticmethod
+    def quoted_overlap_bomb(members):
+        """The zip bomb of David Fifield's "A better zip bomb" (2019): every member's data ends
+        in one deflate stream, and begins with a stored block quoting the local header of the
+        member after it, so that each member is sound on its own."""
+        kernel = b"a" * (256 * 1024)
+        deflater = zlib.compressobj(9, zlib.DEFLATED, -15)
+        data = deflater.compress(kernel) + deflater.flush()
+        headers, quoted = [], b""
+        for index in reversed(range(members)):
+            name = b"%d" % index
+            crc = zlib.crc32(kernel, zlib.crc32(quoted))
+            size = len(quoted) + len(kernel)
+            header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, 0, 0x21, crc, len(data),
+                                 size, len(name), 0) + name
+            headers.insert(0, (name, header))
+            quoted = header + quoted
+            data = struct.pack("<BHH", 0, len(header), len(header) ^ 0xFFFF) + header + data
+        body, directory = headers[0][1] + data[5 + len(headers[0][1]):], b""
+        offset = 0
+        for name, header in headers:
+            # The directory entry repeats the local header's fields: version to name length.
+            directory += struct.pack("<IH", 0x02014B50, 0x0314) + header[4:28] + struct.pack(
+                "<HHHHII", 0, 0, 0, 0, 0x81A40000, offset) + name
+            offset += len(header) + 5
+        end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, members, members, len(directory),
+                          len(body), 0)
+        return body + directory + end
 
 
 class Switches(FixtureTest):

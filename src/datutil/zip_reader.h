@@ -29,8 +29,9 @@ struct ZipDirectory {
   std::string error;               // why the archive cannot be read; empty when it can
 };
 
-// Reads the central directory only; never reads outside the file or trusts a declared size
-// or count beyond what the file holds.
+// Reads the central directory, and the fixed part of each member's local header to know where
+// its data lies; never reads outside the file or trusts a declared size or count beyond what
+// the file holds. An archive whose members overlap, as a zip bomb's do, cannot be read.
 ZipDirectory ReadZipDirectory(platform::RandomAccessFile& archive);
 
 // Fixed buffers for reading members, one set per thread: memory stays bounded whatever an

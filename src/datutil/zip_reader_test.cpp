@@ -199,53 +199,112 @@ TEST_F(ZipReaderTest, BrokenDirectoriesAreRefusedWithAReason) {
   const std::string good = BuildZip(layout);
   const std::size_t end = good.size() - 22;  // the end record, no comment
   const std::size_t directory = good.find("PK\x01\x02");
+  const std::size_t lastHeader = good.rfind("PK\x03\x04");
   struct Case {
     const char* what;
     std::string bytes;
+    const char* reason;
   };
   const Case cases[] = {
-      {"empty file", ""},
-      {"not an archive", std::string(5000, 'z')},
-      {"end record cut off", good.substr(0, good.size() - 1)},
-      {"directory cut off", good.substr(directory + 10)},
-      {"directory offset points past its end", Patched(good, end + 16, end + 5, 4)},
-      {"directory offset points back before its start", Patched(good, end + 16, 0, 4)},
-      {"directory size larger than the file", Patched(good, end + 12, 0xFFFFFF00, 4)},
-      {"count larger than the directory holds", Patched(good, end + 10, 60000, 2)},
-      {"count smaller than the directory holds", Patched(good, end + 10, 1, 2)},
-      {"entry signature damaged", Patched(good, directory, 0, 4)},
-      {"entry's name runs past the directory", Patched(good, directory + 28, 0xFFFF, 2)},
-      {"member offset beyond the directory", Patched(good, directory + 42, end, 4)},
-      {"spans several disks", Patched(good, end + 6, 1, 2)},
+      {"empty file", "", "too short to be a zip archive"},
+      {"not an archive", std::string(5000, 'z'), "no end of central directory"},
+      {"end record cut off", good.substr(0, good.size() - 1), "no end of central directory"},
+      {"directory cut off", good.substr(directory + 10), "larger than the archive"},
+      {"directory offset points past its end", Patched(good, end + 16, end + 5, 4),
+       "lies beyond its end record"},
+      {"directory offset points back before its start", Patched(good, end + 16, 0, 4),
+       "lies outside the archive"},
+      {"directory size larger than the file", Patched(good, end + 12, 0xFFFFFF00, 4),
+       "larger than the archive"},
+      {"count larger than the directory holds", Patched(good, end + 10, 60000, 2),
+       "claims more members than its central directory can hold"},
+      {"count smaller than the directory holds", Patched(good, end + 10, 1, 2),
+       "holds 2 members but claims 1"},
+      {"entry signature damaged", Patched(good, directory, 0, 4), "entry damaged"},
+      {"entry's name runs past the directory", Patched(good, directory + 28, 0xFFFF, 2),
+       "ends inside an entry"},
+      {"member offset beyond the directory", Patched(good, directory + 42, end, 4),
+       "lies outside the archive"},
+      {"spans several disks", Patched(good, end + 6, 1, 2), "spans several disks"},
       {"zip64 locator pointing nowhere",
-       good.substr(0, end) + "PK\x06\x07" + std::string(16, '\xFF') + good.substr(end)},
+       good.substr(0, end) + "PK\x06\x07" + std::string(16, '\xFF') + good.substr(end),
+       "zip64 end of central directory missing"},
+      {"local header missing", Patched(good, 0, 0, 4), "\"a.bin\": local header missing"},
+      {"last local name runs into the directory", Patched(good, lastHeader + 26, 200, 2),
+       "\"b.bin\" runs into the central directory"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     const ZipDirectory read = ReadZipDirectory(open(test.bytes));
-    EXPECT_NE(read.error, "");
+    EXPECT_NE(read.error.find(test.reason), std::string::npos) << read.error;
     EXPECT_TRUE(read.members.empty());
   }
 }
 
-TEST_F(ZipReaderTest, EntriesSharingOneMembersDataAreEachReadOnce) {
-  // As zip bombs lay them out: many entries over the same bytes. Each is read on its own
-  // and held to its own declared size and CRC.
+TEST_F(ZipReaderTest, OverlappingMembersAreRefusedFromTheirPlacesAlone) {
+  // Many entries over the same bytes make a zip bomb: each would inflate them again. The
+  // archive is refused from where its members lie, before any of them is read.
   ZipLayout layout;
-  layout.entries = {{.name = "first", .data = LargeData()}, {.name = "other", .data = "x"}};
-  std::string bytes = BuildZip(layout);
-  const std::size_t first = bytes.find("PK\x01\x02");
-  const std::size_t second = bytes.rfind("PK\x01\x02");
+  layout.entries = {{.name = "first", .data = LargeData()},
+                    {.name = "second", .data = "x"},
+                    {.name = "third", .data = "y", .dataDescriptor = true}};
+  const std::string good = BuildZip(layout);
+  const std::size_t first = good.find("PK\x01\x02");
+  const std::size_t second = good.find("PK\x01\x02", first + 1);
+  const std::size_t secondHeader = good.find("PK\x03\x04", 1);
   // The second entry's data is the first's, compressed size and all.
-  bytes = Patched(bytes, second + 42, 0, 4);
-  bytes.replace(second + 20, 4, bytes, first + 20, 4);
+  std::string sharedHeader = Patched(good, second + 42, 0, 4);
+  sharedHeader.replace(second + 20, 4, good, first + 20, 4);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a bomb's entries over one local header", testing::BuildZipBomb(300, false),
+       "overlapping entries \"0\" and \"1\""},
+      {"a bomb's entries each quoting the next one's local header",
+       testing::BuildZipBomb(300, true), "overlapping entries \"0\" and \"1\""},
+      {"two entries sharing one local header", sharedHeader,
+       "overlapping entries \"first\" and \"second\""},
+      {"a local header inside another member's data", Patched(good, second + 42, 100, 4),
+       "overlapping entries \"first\" and \"second\""},
+      // The directory alone leaves room; the local header's longer name takes it.
+      {"data running one byte into the next local header",
+       Patched(good, 26, layout.entries[0].name.size() + 1, 2),
+       "overlapping entries \"first\" and \"second\""},
+      {"data running over the next one's data descriptor", Patched(good, secondHeader + 28, 20, 2),
+       "overlapping entries \"second\" and \"third\""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    const ZipDirectory read = ReadZipDirectory(open(test.bytes));
+    EXPECT_NE(read.error.find(test.reason), std::string::npos) << read.error;
+    EXPECT_TRUE(read.members.empty());
+  }
+}
+
+TEST_F(ZipReaderTest, MembersLyingApartInAnotherOrderThanTheirEntries) {
+  // Members laid out back to front from their entries, with a gap between them.
+  ZipLayout layout;
+  layout.entries = {{.name = "one", .data = "first"}, {.name = "two", .data = "second"}};
+  const std::string good = BuildZip(layout);
+  const std::size_t directory = good.find("PK\x01\x02");
+  const std::size_t split = good.find("PK\x03\x04", 1);
+  const std::string gap(100, 'g');
+  std::string bytes =
+      good.substr(split, directory - split) + gap + good.substr(0, split) + good.substr(directory);
+  const std::size_t moved = bytes.find("PK\x01\x02");
+  const std::size_t secondEntry = bytes.find("PK\x01\x02", moved + 1);
+  bytes = Patched(bytes, moved + 42, directory - split + gap.size(), 4);
+  bytes = Patched(bytes, secondEntry + 42, 0, 4);
+  bytes = Patched(bytes, bytes.size() - 22 + 16, directory + gap.size(), 4);
   auto& archive = open(bytes);
-  const ZipDirectory directory = ReadZipDirectory(archive);
-  ASSERT_EQ(directory.error, "");
-  ASSERT_EQ(directory.members.size(), 2u);
-  EXPECT_EQ(readMember(archive, directory.members[0]), layout.entries[0].data);
-  EXPECT_EQ(readMember(archive, directory.members[1]),
-            "error: inflates to more than its declared size");
+  const ZipDirectory read = ReadZipDirectory(archive);
+  ASSERT_EQ(read.error, "");
+  ASSERT_EQ(read.members.size(), 2u);
+  EXPECT_EQ(readMember(archive, read.members[0]), "first");
+  EXPECT_EQ(readMember(archive, read.members[1]), "second");
 }
 
 TEST_F(ZipReaderTest, EveryCutOfAnArchiveIsRefused) {
@@ -256,7 +315,10 @@ TEST_F(ZipReaderTest, EveryCutOfAnArchiveIsRefused) {
     SCOPED_TRACE(length);
     auto& archive = open(whole.substr(0, length));
     const ZipDirectory directory = ReadZipDirectory(archive);
-    EXPECT_NE(directory.error, "");
+    // Any cut takes bytes of the end record, the archive's last.
+    EXPECT_EQ(directory.error, length < 22 ? "too short to be a zip archive"
+                                           : "no end of central directory: not a zip "
+                                             "archive, or truncated");
   }
 }
 
@@ -265,7 +327,7 @@ TEST_F(ZipReaderTest, MembersThatCannotBeReadWholeSayWhy) {
   struct Case {
     const char* what;
     ZipEntry entry;
-    const char* error;
+    std::string error;
   };
   const Case cases[] = {
       {"encrypted", {.name = "e", .data = data, .encrypted = true}, "encrypted: cannot be read"},
@@ -275,7 +337,10 @@ TEST_F(ZipReaderTest, MembersThatCannotBeReadWholeSayWhy) {
       {"CRC disagrees",
        {.name = "c", .data = data, .declaredCrc = 0x12345678},
        "CRC-32 disagrees with its directory entry"},
-      {"inflates to less", {.name = "l", .data = data, .declaredSize = data.size() + 1}, nullptr},
+      {"inflates to less",
+       {.name = "l", .data = data, .declaredSize = data.size() + 1},
+       "inflates to " + std::to_string(data.size()) + " bytes, but its directory says " +
+           std::to_string(data.size() + 1)},
       {"inflates to more than declared",
        {.name = "b", .data = data, .declaredSize = 1000},
        "inflates to more than its declared size"},
@@ -291,10 +356,7 @@ TEST_F(ZipReaderTest, MembersThatCannotBeReadWholeSayWhy) {
     const ZipDirectory directory = ReadZipDirectory(archive);
     ASSERT_EQ(directory.error, "");
     const std::string read = readMember(archive, directory.members.at(0));
-    ASSERT_TRUE(read.starts_with("error: ")) << read.substr(0, 80);
-    if (test.error) {
-      EXPECT_EQ(read, std::string("error: ") + test.error);
-    }
+    EXPECT_EQ(read.substr(0, 200), "error: " + test.error);
   }
 }
 
@@ -306,20 +368,24 @@ TEST_F(ZipReaderTest, DamagedDataIsCaughtWhileReading) {
   struct Case {
     const char* what;
     std::string bytes;
+    const char* error;
   };
   std::string garbled = good;
   for (std::size_t i = dataStart + 100; i < dataStart + 400; ++i) garbled[i] = '\xAA';
+  // The directory was read from the sound archive; the member is read from these bytes, as
+  // when the archive changes in between.
   const Case cases[] = {
-      {"local header missing", Patched(good, 0, 0, 4)},
-      {"local name runs past the data", Patched(good, 26, 0xFFFF, 2)},
-      {"deflate data garbled", garbled},
+      {"local header gone", Patched(good, 0, 0, 4), "local header missing: corrupt archive"},
+      {"local name now runs past the data", Patched(good, 26, 0xFFFF, 2),
+       "data runs past the end of the archive: truncated"},
+      {"deflate data garbled", garbled, "deflate data damaged: corrupt archive"},
   };
+  const ZipDirectory directory = ReadZipDirectory(open(good));
+  ASSERT_EQ(directory.error, "");
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    auto& archive = open(test.bytes);
-    const ZipDirectory directory = ReadZipDirectory(archive);
-    ASSERT_EQ(directory.error, "");
-    EXPECT_TRUE(readMember(archive, directory.members.at(0)).starts_with("error: "));
+    EXPECT_EQ(readMember(open(test.bytes), directory.members.at(0)),
+              std::string("error: ") + test.error);
   }
 }
 

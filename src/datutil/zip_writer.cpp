@@ -30,6 +30,40 @@ struct Written {
   std::uint64_t compressedSize;
 };
 
+struct BombMember {
+  std::uint32_t crc;
+  std::uint64_t compressedSize;
+  std::uint64_t size;
+  std::uint64_t offset = 0;
+};
+
+std::string BombLocalHeader(int index, const BombMember& member) {
+  const std::string name = std::to_string(index);
+  std::string header;
+  Put32(header, 0x04034b50);
+  Put16(header, 20);
+  Put16(header, 0);
+  Put16(header, 8);
+  Put32(header, 0x00210000);
+  Put32(header, member.crc);
+  Put32(header, member.compressedSize);
+  Put32(header, member.size);
+  Put16(header, name.size());
+  Put16(header, 0);
+  return header + name;
+}
+
+// A deflate block that holds the next bytes as they are: not final, type 0, then the length
+// and its complement.
+constexpr std::size_t kStoredBlockHeaderSize = 5;
+
+std::string StoredBlockHeader(std::size_t length) {
+  std::string header(1, '\0');
+  Put16(header, length);
+  Put16(header, ~length & 0xFFFF);
+  return header;
+}
+
 }  // namespace
 
 void Put16(std::string& out, std::uint64_t value) {
@@ -165,6 +199,62 @@ std::string BuildZip(const ZipLayout& layout, std::uint64_t offset) {
   Put16(out, layout.comment.size());
   out += layout.comment;
   return out;
+}
+
+std::string BuildZipBomb(int members, bool quotedHeaders) {
+  const std::string kernelData(std::size_t{1} << 20, 'a');
+  const std::string kernel = RawDeflate(kernelData);
+  const auto count = static_cast<std::size_t>(members);
+  std::vector<BombMember> entries(count, {Crc32(kernelData), kernel.size(), kernelData.size()});
+  std::string body = BombLocalHeader(0, entries[0]) + kernel;
+  if (quotedHeaders) {
+    // From the last member back, as each member's data holds the headers of those after it.
+    for (std::size_t i = count - 1; i-- > 0;) {
+      const BombMember& after = entries[i + 1];
+      const std::string header = BombLocalHeader(static_cast<int>(i + 1), after);
+      entries[i].crc = static_cast<std::uint32_t>(
+          crc32_combine(Crc32(header), after.crc, static_cast<z_off_t>(after.size)));
+      entries[i].size = header.size() + after.size;
+      entries[i].compressedSize = kStoredBlockHeaderSize + header.size() + after.compressedSize;
+    }
+    body.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string header = BombLocalHeader(static_cast<int>(i), entries[i]);
+      if (i > 0) body += StoredBlockHeader(header.size());
+      entries[i].offset = body.size();
+      body += header;
+    }
+    body += kernel;
+  }
+  std::string directory;
+  for (std::size_t i = 0; i < count; ++i) {
+    const BombMember& member = entries[i];
+    const std::string name = std::to_string(i);
+    Put32(directory, 0x02014b50);
+    Put16(directory, 0x0300 | 20);
+    Put16(directory, 20);
+    Put16(directory, 0);
+    Put16(directory, 8);
+    Put32(directory, 0x00210000);
+    Put32(directory, member.crc);
+    Put32(directory, member.compressedSize);
+    Put32(directory, member.size);
+    Put16(directory, name.size());
+    Put32(directory, 0);  // extra field and comment
+    Put32(directory, 0);  // disk and internal attributes
+    Put32(directory, 0x81A40000);
+    Put32(directory, member.offset);
+    directory += name;
+  }
+  std::string end;
+  Put32(end, 0x06054b50);
+  Put32(end, 0);  // disks
+  Put16(end, members);
+  Put16(end, members);
+  Put32(end, directory.size());
+  Put32(end, body.size());
+  Put16(end, 0);
+  return body + directory + end;
 }
 
 void WriteZip(const std::string& path, const ZipLayout& layout, std::uint64_t offset) {

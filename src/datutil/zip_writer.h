@@ -41,6 +41,13 @@ std::string BuildZip(const ZipLayout& layout, std::uint64_t offset = 0);
 // Writes the archive at offset in a new file, leaving a hole before it.
 void WriteZip(const std::string& path, const ZipLayout& layout, std::uint64_t offset = 0);
 
+// A zip bomb laid out as in David Fifield's "A better zip bomb" (2019): every member's data ends
+// in one shared deflate stream, the kernel, a mebibyte of one byte. With quoted headers each
+// member has a local header of its own, quoted in a stored block at the start of the data of the
+// member before it, so that each member is sound on its own; without, every directory entry
+// points to the one local header (the full overlap).
+std::string BuildZipBomb(int members, bool quotedHeaders);
+
 // A Unicode path extra field naming the member, for the stored name beside it.
 std::string UnicodePathExtra(const std::string& storedName, const std::string& utf8Name);
 
