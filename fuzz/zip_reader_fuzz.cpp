@@ -1,13 +1,15 @@
 // Reading an archive's directory and members from arbitrary bytes. Besides not crashing or
-// looping, the reader must keep every member inside the file, and hand out no more bytes
-// than a member declares.
+// looping, the reader must keep every member inside the file, accept no archive whose members
+// overlap, and hand out no more bytes than a member declares.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "datutil/zip_reader.h"
 #include "fuzz_support.h"
@@ -35,6 +37,30 @@ const std::filesystem::path& InputPath() {
   return file.path;
 }
 
+// Where each member lies, its local header through its data, found from the input's own
+// bytes: in order of offset, each must end before the next begins.
+bool MembersLieApart(const std::uint8_t* data, std::size_t size,
+                     const std::vector<datutil::ZipMember>& members) {
+  struct Extent {
+    std::uint64_t start;
+    std::uint64_t end;
+  };
+  std::vector<Extent> extents;
+  for (const datutil::ZipMember& member : members) {
+    const std::uint64_t start = member.localHeaderOffset;
+    if (start + 30 > size) return false;
+    const std::uint64_t dataStart = start + 30 + (data[start + 26] | data[start + 27] << 8) +
+                                    (data[start + 28] | data[start + 29] << 8);
+    extents.push_back({start, dataStart + member.compressedSize});
+  }
+  std::ranges::sort(extents, {}, &Extent::start);
+  for (std::size_t i = 0; i < extents.size(); ++i) {
+    const std::uint64_t next = i + 1 < extents.size() ? extents[i + 1].start : size;
+    if (extents[i].end > next) return false;
+  }
+  return true;
+}
+
 // Enough members to reach the interesting ones, few enough to keep each run short.
 constexpr std::size_t kMembersRead = 16;
 
@@ -50,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(directory.error.empty() || directory.members.empty(),
                 "a directory that cannot be read lists no members");
   fuzz::Require(directory.members.size() <= size / 46, "each member takes a directory entry");
+  fuzz::Require(MembersLieApart(data, size, directory.members),
+                "no two members of a readable archive overlap");
   // Kept for the whole run, as each scanning thread keeps its own.
   static datutil::ZipReadBuffers buffers;
   for (std::size_t i = 0; i < directory.members.size() && i < kMembersRead; ++i) {
