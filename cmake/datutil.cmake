@@ -101,6 +101,7 @@ target_sources(datutil_core PRIVATE
   src/datutil/tool.cpp
   src/datutil/xml_writer.cpp
   src/platform/file.cpp
+  src/platform/hidden_name.cpp
 )
 if(WIN32)
   target_sources(datutil_core PRIVATE
@@ -123,6 +124,7 @@ target_sources(datutil_tests PRIVATE
   src/datutil/options_test.cpp
   src/datutil/progress_line_test.cpp
   src/datutil/xml_writer_test.cpp
+  src/platform/hidden_name_test.cpp
 )
 # What DatDesk sends must be what the tool takes: its command line is built and split by
 # DatDesk's own code.

@@ -421,6 +421,15 @@ class Switches(FixtureTest):
                 self.assertTrue(any(line.startswith("cannot write") for line in self.log_lines()))
         self.assertEqual(os.listdir(self.path("a folder")), [])
 
+    def test_a_dat_name_as_long_as_the_file_system_takes_is_written(self):
+        name = "\u00e9" * 123 + ".dat"  # 250 bytes in UTF-8
+        self.write_old_dat(name)
+        run = self.run_tool("-o", name, "games")
+        self.assertEqual(run.status, 0, run.stderr)
+        _, games = self.read_dat(name, False)
+        self.assertEqual(games, expected_games(self.manifest["games"], None))
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         sorted([name, "datutil.log", "faults", "games", "manifest.json"]))
 
     @unittest.skipIf(CRLF or os.name != "posix", "FIFOs and devices as Linux has them")
     def test_a_dat_is_never_written_over_a_special_file(self):
