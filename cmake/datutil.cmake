@@ -103,6 +103,8 @@ target_sources(datutil_core PRIVATE
   src/platform/file.cpp
   src/platform/hidden_name.cpp
 )
+# --version names the project's version, as every other part of DatDesk does.
+target_compile_definitions(datutil_core PRIVATE DATDESK_VERSION="${PROJECT_VERSION}")
 if(WIN32)
   target_sources(datutil_core PRIVATE
     src/platform/win32/code_page.cpp

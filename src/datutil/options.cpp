@@ -79,6 +79,7 @@ const char* const kUsage =
     "  -x          also the SHA-1 of every ROM (reads every ROM whole)\n"
     "  -m          with -x: MD5 instead of SHA-1\n"
     "  -? -h --help   this text\n"
+    "  --version   the version\n"
     "A value follows its switch glued or as the next argument. The log is datutil.log.\n"
     "Exit status: 0 written, 1 written with problems logged, 2 nothing written.\n";
 
@@ -91,6 +92,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     const std::string& argument = arguments[at];
     if (IsUsageSwitch(argument)) {
       parsed.outcome = ParsedArguments::Outcome::kShowUsage;
+      return parsed;
+    }
+    if (argument == "--version") {
+      parsed.outcome = ParsedArguments::Outcome::kShowVersion;
       return parsed;
     }
     if (!IsSwitch(argument)) {

@@ -119,6 +119,9 @@ int RunDatutil(const std::vector<std::string>& arguments, const Console& console
     case ParsedArguments::Outcome::kShowUsage:
       console.writeOutput(kUsage);
       return kDatWritten;
+    case ParsedArguments::Outcome::kShowVersion:
+      console.writeOutput("DatDesk " DATDESK_VERSION ": dat tool\n");
+      return kDatWritten;
     case ParsedArguments::Outcome::kError:
       console.writeError("datutil: " + DatText(parsed.error) + " (datutil -? shows the usage)\n");
       return kNothingWritten;

@@ -13,6 +13,7 @@ import argparse
 import json
 import os
 import pty
+import re
 import shutil
 import signal
 import stat
@@ -32,6 +33,7 @@ DOCTYPE_PUBLIC = "-//Logiqx//DTD ROM Management Datafile//EN"
 HEADER_FIELDS = ["name", "description", "category", "version", "date", "author", "email",
                  "homepage", "url", "comment"]
 RUN_TIMEOUT = 120
+CMAKE_LISTS = os.path.join(HERE, "..", "..", "CMakeLists.txt")
 
 
 def parse_options():
@@ -420,6 +422,15 @@ class Switches(FixtureTest):
                 self.assertIn(output, run.stderr)
                 self.assertTrue(any(line.startswith("cannot write") for line in self.log_lines()))
         self.assertEqual(os.listdir(self.path("a folder")), [])
+
+    def test_version_is_the_projects(self):
+        with open(CMAKE_LISTS, encoding="utf-8") as cmake:
+            version = re.search(r"project\(DatDesk VERSION (\S+)", cmake.read()).group(1)
+        self.write_old_dat()
+        run = self.run_tool("--version")
+        self.assertEqual(run.status, 0)
+        self.assertEqual(run.stdout.splitlines(), ["DatDesk %s: dat tool" % version])
+        self.assert_nothing_written()
 
     def test_a_dat_name_as_long_as_the_file_system_takes_is_written(self):
         name = "\u00e9" * 123 + ".dat"  # 250 bytes in UTF-8
