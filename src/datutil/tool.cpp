@@ -42,12 +42,12 @@ class Log {
     text_ += text;
     text_ += platform::kLineEnd;
   }
-  void write(const Console& console) const {
+  // Returns whether the log was written; standard error says why not.
+  bool write(const Console& console) const {
     const std::string error = platform::ReplaceFileContent(kLogFileName, text_);
-    if (!error.empty()) {
-      console.writeError(std::string("datutil: cannot write ") + kLogFileName + ": " + error +
-                         "\n");
-    }
+    if (error.empty()) return true;
+    console.writeError(std::string("datutil: cannot write ") + kLogFileName + ": " + error + "\n");
+    return false;
   }
 
  private:
@@ -107,8 +107,8 @@ int ScanAndWrite(const Options& options, const Console& console) {
     return NothingWritten("cannot write " + DatText(options.output) + ": " + error, log, console);
   }
   log.line("written: " + DatText(options.output));
-  log.write(console);
-  return AnySkipped(scan.findings) ? kDatWrittenWithProblems : kDatWritten;
+  const bool logWritten = log.write(console);
+  return AnySkipped(scan.findings) || !logWritten ? kDatWrittenWithProblems : kDatWritten;
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ struct Console {
 
 enum ExitStatus : int {
   kDatWritten = 0,
-  kDatWrittenWithProblems = 1,  // something was left out, and the log says what
+  kDatWrittenWithProblems = 1,  // something was left out, and the log says what; or the log
+                                // could not be written, and standard error says so
   kNothingWritten = 2,          // bad switches, unreadable source, output not writable
 };
 

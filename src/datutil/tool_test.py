@@ -432,6 +432,15 @@ class Switches(FixtureTest):
         self.assertEqual(run.stdout.splitlines(), ["DatDesk %s: dat tool" % version])
         self.assert_nothing_written()
 
+    def test_a_log_that_cannot_be_written_is_exit_1_beside_a_whole_dat(self):
+        os.makedirs(self.path("datutil.log"))
+        run = self.run_tool("games")
+        self.assertEqual(run.status, 1, run.stderr)
+        self.assertIn("cannot write datutil.log", run.stderr)
+        _, games = self.read_dat("datutil.dat", False)
+        self.assertEqual(games, expected_games(self.manifest["games"], None))
+        self.assertEqual(os.listdir(self.path("datutil.log")), [])
+
     def test_a_dat_name_as_long_as_the_file_system_takes_is_written(self):
         name = "\u00e9" * 123 + ".dat"  # 250 bytes in UTF-8
         self.write_old_dat(name)
