@@ -92,12 +92,13 @@ if(NOT WIN32)
 endif()
 
 # The tool around the scan: its switches, the two dat formats, the log and the progress line,
-# and the platform's arguments, terminal and file replacement.
+# a stop, and the platform's arguments, terminal, stop signals and file replacement.
 target_sources(datutil_core PRIVATE
   src/datutil/dat_text.cpp
   src/datutil/listinfo_writer.cpp
   src/datutil/options.cpp
   src/datutil/progress_line.cpp
+  src/datutil/stop_request.cpp
   src/datutil/tool.cpp
   src/datutil/xml_writer.cpp
   src/platform/file.cpp
@@ -110,6 +111,7 @@ if(WIN32)
     src/platform/win32/code_page.cpp
     src/platform/win32/file.cpp
     src/platform/win32/program_arguments.cpp
+    src/platform/win32/stop_signals.cpp
     src/platform/win32/terminal.cpp
   )
   target_link_libraries(datutil_core PRIVATE shell32)
@@ -117,6 +119,7 @@ else()
   target_sources(datutil_core PRIVATE
     src/platform/posix/file.cpp
     src/platform/posix/program_arguments.cpp
+    src/platform/posix/stop_signals.cpp
     src/platform/posix/terminal.cpp
   )
 endif()
@@ -125,6 +128,7 @@ target_sources(datutil_tests PRIVATE
   src/datutil/listinfo_writer_test.cpp
   src/datutil/options_test.cpp
   src/datutil/progress_line_test.cpp
+  src/datutil/stop_request_test.cpp
   src/datutil/xml_writer_test.cpp
   src/platform/hidden_name_test.cpp
 )

@@ -17,6 +17,7 @@ import re
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
@@ -538,51 +539,141 @@ def make_long_scan(folder, archives, size):
             archive.writestr("rom.bin", os.urandom(size))
 
 
-@unittest.skipIf(CRLF or os.name != "posix", "SIGKILL as Linux has it")
+def make_long_write(folder, members):
+    """One archive of many empty stored members with long names: the scan reads its directory
+    alone, and the dat is long to write. Packed by hand, as zipfile takes long for so many."""
+    os.makedirs(folder)
+    local, central = [], []
+    offset = 0
+    for index in range(members):
+        name = ("%s %05d.bin" % ("long name " * 20, index)).encode("ascii")
+        header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0, 0, 0, 0, len(name), 0)
+        local.append(header + name)
+        central.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 10, 0, 0, 0, 0, 0, 0,
+                                   0, len(name), 0, 0, 0, 0, 0, offset) + name)
+        offset += len(header) + len(name)
+    directory = b"".join(central)
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, members, members, len(directory), offset, 0)
+    with open(os.path.join(folder, "many.zip"), "wb") as archive:
+        archive.write(b"".join(local) + directory + end)
+
+
+def default_stop_signals():
+    """Whoever started the tests may have left these ignored, which a child inherits."""
+    for number in STOP_SIGNALS:
+        signal.signal(number, signal.SIG_DFL)
+
+
+STOP_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
+
+
 class Killed(unittest.TestCase):
-    """Killed at moments spread over a long scan, the old dat stays whole; nothing partial
-    takes its place, and no file is left that could be taken for a dat."""
+    """Killed or stopped at moments spread over a long scan and a long write, the old dat stays
+    whole; nothing partial takes its place, and no file is left that could be taken for a dat."""
 
-    def test_the_old_dat_stays_whole(self):
-        folder = tempfile.mkdtemp(prefix="datutil-kill-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        make_long_scan(os.path.join(folder, "roms"), 400, 512 * 1024)
-        old = b"game ( name old )\n"
-        arguments = TOOL + ["-x", "-o", "kill.dat", "roms"]
+    OLD = b"game ( name old )\n"
 
-        def put_old_dat():
-            with open(os.path.join(folder, "kill.dat"), "wb") as dat:
-                dat.write(old)
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="datutil-kill-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
 
-        def dat():
-            with open(os.path.join(folder, "kill.dat"), "rb") as written:
-                return written.read()
+    def path(self, name):
+        return os.path.join(self.folder, name)
 
-        put_old_dat()
+    def put_old_dat(self):
+        with open(self.path("kill.dat"), "wb") as dat:
+            dat.write(self.OLD)
+
+    def dat(self):
+        with open(self.path("kill.dat"), "rb") as written:
+            return written.read()
+
+    def log(self):
+        return read_text(self.path("datutil.log"))
+
+    def start(self, arguments):
+        return subprocess.Popen(TOOL + arguments, cwd=self.folder, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, preexec_fn=default_stop_signals)
+
+    def whole_run(self, arguments):
+        """The dat a run that nobody stops writes, and how long the run takes."""
+        self.put_old_dat()
         start = time.monotonic()
-        self.assertEqual(subprocess.run(arguments, cwd=folder, capture_output=True).returncode, 0)
-        whole_run = time.monotonic() - start
-        new = dat()
-        self.assertEqual(new.count(b"game ("), 400)
+        completed = subprocess.run(TOOL + arguments, cwd=self.folder, capture_output=True)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        return self.dat(), time.monotonic() - start
 
+    def hidden_files(self):
+        return [name for name in os.listdir(self.folder) if name.startswith(".kill.dat.")]
+
+    def check_stopped_or_finished(self, process, number, new):
+        """A stop comes too late only once the new dat is in place: then the run ends as it
+        would have. Returns whether the run was stopped."""
+        _, errors = process.communicate(timeout=RUN_TIMEOUT)
+        status = process.returncode
+        context = "status %d, signal %d: %s" % (status, number, errors)
+        self.assertEqual(self.hidden_files(), [], context)
+        if status == 128 + number:
+            self.assertEqual(self.dat(), self.OLD, context)
+            self.assertIn("stopped: nothing written", self.log().splitlines(), context)
+            self.assertIn(b"stopped", errors)
+            return True
+        self.assertEqual(status, 0, context)
+        self.assertEqual(self.dat(), new, context)
+        self.assertIn("written: kill.dat", self.log().splitlines(), context)
+        return False
+
+    def test_killed_the_old_dat_stays_whole(self):
+        make_long_scan(self.path("roms"), 400, 512 * 1024)
+        arguments = ["-x", "-o", "kill.dat", "roms"]
+        new, whole_run = self.whole_run(arguments)
+        self.assertEqual(new.count(b"game ("), 400)
         rounds, killed = 12, 0
         for round_number in range(1, rounds + 1):
-            put_old_dat()
-            process = subprocess.Popen(arguments, cwd=folder, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+            self.put_old_dat()
+            process = self.start(arguments)
             time.sleep(whole_run * round_number / rounds)
             if process.poll() is None:
                 process.send_signal(signal.SIGKILL)
                 killed += 1
-            process.wait()
-            self.assertIn(dat(), (old, new), "round %d: neither dat whole" % round_number)
-            for name in os.listdir(folder):
-                if name in ("roms", "kill.dat", "datutil.log"):
-                    continue
+            process.communicate()
+            self.assertIn(self.dat(), (self.OLD, new), "round %d: neither dat whole" % round_number)
+            for name in self.hidden_files():
                 # A kill between writing and renaming leaves the hidden temporary file, which
                 # no one takes for a dat.
-                self.assertTrue(name.startswith(".kill.dat.") and name.endswith(".tmp"), name)
+                self.assertTrue(name.endswith(".tmp"), name)
         self.assertGreater(killed, 0, "no run was killed part-way")
+
+    def test_a_stop_signal_during_the_scan_ends_the_run_with_the_old_dat(self):
+        make_long_scan(self.path("roms"), 400, 512 * 1024)
+        arguments = ["-x", "-o", "kill.dat", "roms"]
+        new, whole_run = self.whole_run(arguments)
+        rounds, stopped = 9, 0
+        for round_number in range(1, rounds + 1):
+            number = STOP_SIGNALS[round_number % len(STOP_SIGNALS)]
+            self.put_old_dat()
+            process = self.start(arguments)
+            time.sleep(whole_run * round_number / (rounds + 1))
+            process.send_signal(number)
+            stopped += self.check_stopped_or_finished(process, number, new)
+        self.assertGreater(stopped, 0, "no run was stopped part-way")
+
+    def test_a_stop_signal_during_the_write_removes_the_hidden_file(self):
+        make_long_write(self.path("roms"), 60000)
+        arguments = ["-o", "kill.dat", "roms"]
+        new, _ = self.whole_run(arguments)
+        rounds, stopped_writing = 9, 0
+        for round_number in range(rounds):
+            number = STOP_SIGNALS[round_number % len(STOP_SIGNALS)]
+            self.put_old_dat()
+            process = self.start(arguments)
+            while process.poll() is None and not any(name.endswith(".tmp")
+                                                     for name in self.hidden_files()):
+                time.sleep(0.001)
+            writing = process.poll() is None
+            process.send_signal(number)
+            stopped_writing += self.check_stopped_or_finished(process, number, new) and writing
+        self.assertGreater(stopped_writing, 0, "no run was stopped while it wrote the dat")
 
 
 if __name__ == "__main__":
