@@ -92,7 +92,7 @@ if(NOT WIN32)
 endif()
 
 # The tool around the scan: its switches, the two dat formats, the log and the progress line,
-# a stop, and the platform's arguments, terminal, stop signals and file replacement.
+# a stop, and the platform's arguments, terminal, stop signals, file lock and file replacement.
 target_sources(datutil_core PRIVATE
   src/datutil/dat_text.cpp
   src/datutil/listinfo_writer.cpp
@@ -110,6 +110,7 @@ if(WIN32)
   target_sources(datutil_core PRIVATE
     src/platform/win32/code_page.cpp
     src/platform/win32/file.cpp
+    src/platform/win32/file_lock.cpp
     src/platform/win32/program_arguments.cpp
     src/platform/win32/stop_signals.cpp
     src/platform/win32/terminal.cpp
@@ -118,6 +119,7 @@ if(WIN32)
 else()
   target_sources(datutil_core PRIVATE
     src/platform/posix/file.cpp
+    src/platform/posix/file_lock.cpp
     src/platform/posix/program_arguments.cpp
     src/platform/posix/stop_signals.cpp
     src/platform/posix/terminal.cpp
@@ -130,6 +132,7 @@ target_sources(datutil_tests PRIVATE
   src/datutil/progress_line_test.cpp
   src/datutil/stop_request_test.cpp
   src/datutil/xml_writer_test.cpp
+  src/platform/file_lock_test.cpp
   src/platform/hidden_name_test.cpp
 )
 # What DatDesk sends must be what the tool takes: its command line is built and split by

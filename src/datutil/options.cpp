@@ -85,8 +85,8 @@ const char* const kUsage =
     "  0      the dat written, nothing left out\n"
     "  1      the dat written, with games left out or the log not written\n"
     "         (the log or standard error says which)\n"
-    "  2      nothing written: a bad command line, an unreadable source, or a dat\n"
-    "         that cannot be written\n"
+    "  2      nothing written: a bad command line, an unreadable source, a dat\n"
+    "         that cannot be written, or another run writing the same dat\n"
     "  128+N  stopped by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP), nothing\n"
     "         written; on Windows 130: Ctrl+C, Ctrl+Break or the console closed\n";
 

@@ -14,6 +14,7 @@
 #include "datutil/scan.h"
 #include "datutil/xml_writer.h"
 #include "platform/file.h"
+#include "platform/file_lock.h"
 #include "platform/line_end.h"
 #include "platform/program_arguments.h"
 
@@ -131,7 +132,21 @@ int Stopped(Log& log, const Console& console, const StopRequest& stop) {
   return stop.exitStatus();
 }
 
+// The other run's log is left alone too: it belongs to that run's dat.
+int HeldElsewhere(const Options& options, const platform::FileLock& lock, const Console& console) {
+  const std::string holder = lock.holder().empty() ? "" : " (process " + lock.holder() + ")";
+  console.writeError("datutil: another run" + holder + " is writing " + DatText(options.output) +
+                     ": nothing written\n");
+  return kNothingWritten;
+}
+
 int ScanAndWrite(const Options& options, const Console& console, StopRequest& stop) {
+  // Held until the dat and the log are both written, so that they come from one run.
+  std::optional<platform::FileLock> lock;
+  if (const std::optional<std::string> path = platform::NarrowPathFromUtf8(options.output)) {
+    lock.emplace(*path);
+    if (lock->heldElsewhere()) return HeldElsewhere(options, *lock, console);
+  }
   Log log;
   const auto start = std::chrono::steady_clock::now();
   const std::optional<ScanResult> scanned = ScanUnlessStopped(options, console, stop);

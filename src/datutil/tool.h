@@ -22,7 +22,8 @@ enum ExitStatus : int {
   kDatWritten = 0,
   kDatWrittenWithProblems = 1,  // something was left out, and the log says what; or the log
                                 // could not be written, and standard error says so
-  kNothingWritten = 2,          // bad switches, unreadable source, output not writable
+  kNothingWritten = 2,  // bad switches, unreadable source, output not writable, or another run
+                        // writing the same dat
 };
 
 // The log of the last run, in the working directory.

@@ -569,7 +569,8 @@ STOP_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
 
 class Killed(unittest.TestCase):
     """Killed or stopped at moments spread over a long scan and a long write, the old dat stays
-    whole; nothing partial takes its place, and no file is left that could be taken for a dat."""
+    whole; nothing partial takes its place, and no file is left that could be taken for a dat.
+    Two runs never write the same dat at once."""
 
     OLD = b"game ( name old )\n"
 
@@ -640,8 +641,9 @@ class Killed(unittest.TestCase):
             self.assertIn(self.dat(), (self.OLD, new), "round %d: neither dat whole" % round_number)
             for name in self.hidden_files():
                 # A kill between writing and renaming leaves the hidden temporary file, which
-                # no one takes for a dat.
-                self.assertTrue(name.endswith(".tmp"), name)
+                # no one takes for a dat; a kill at any time may leave the lock file, which
+                # locks nothing once its process is gone.
+                self.assertTrue(name.endswith(".tmp") or name == ".kill.dat.lock", name)
         self.assertGreater(killed, 0, "no run was killed part-way")
 
     def test_a_stop_signal_during_the_scan_ends_the_run_with_the_old_dat(self):
@@ -674,6 +676,32 @@ class Killed(unittest.TestCase):
             process.send_signal(number)
             stopped_writing += self.check_stopped_or_finished(process, number, new) and writing
         self.assertGreater(stopped_writing, 0, "no run was stopped while it wrote the dat")
+
+    def test_a_second_run_on_the_same_dat_is_refused_naming_the_first(self):
+        make_long_scan(self.path("roms"), 400, 512 * 1024)
+        arguments = ["-x", "-o", "kill.dat", "roms"]
+        self.put_old_dat()
+        first = self.start(arguments)
+        lock = self.path(".kill.dat.lock")
+        while not (os.path.exists(lock) and read_text(lock)):
+            self.assertIsNone(first.poll(), "the first run ended before it was seen")
+            time.sleep(0.001)
+        # Held still, the first run holds the lock for as long as the second one runs.
+        first.send_signal(signal.SIGSTOP)
+        second = run_tool(self.folder, arguments)
+        self.assertEqual(second.status, 2)
+        self.assertEqual(second.stderr, "datutil: another run (process %d) is writing kill.dat: "
+                         "nothing written\n" % first.pid)
+        self.assertEqual(self.dat(), self.OLD)
+        self.assertFalse(os.path.exists(self.path("datutil.log")))
+        # A killed holder leaves its lock file, which holds up no later run.
+        first.send_signal(signal.SIGKILL)
+        first.communicate()
+        self.assertTrue(os.path.exists(self.path(".kill.dat.lock")))
+        third = run_tool(self.folder, arguments)
+        self.assertEqual(third.status, 0, third.stderr)
+        self.assertEqual(self.dat().count(b"game ("), 400)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["datutil.log", "kill.dat", "roms"])
 
 
 if __name__ == "__main__":
