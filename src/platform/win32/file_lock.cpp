@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/hidden_name.h"
+#include "platform/win32/hidden_ansi_name.h"
 
 namespace platform {
 namespace {
@@ -14,7 +14,8 @@ namespace {
 std::string LockPathBeside(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/:");
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, nameStart) + HiddenNameBeside("~", path.substr(nameStart), ".lock");
+  return path.substr(0, nameStart) +
+         win32::HiddenAnsiNameBeside("~", path.substr(nameStart), ".lock");
 }
 
 // The holder shares its lock file for reading only, so a second writer is refused, and a reader
