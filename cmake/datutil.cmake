@@ -142,10 +142,10 @@ target_link_libraries(datutil_tests PRIVATE datdesk_core)
 # makes at test time; the Windows build's tool runs under Wine against the same expected dats.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed Interrupted)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

@@ -542,7 +542,7 @@ def make_long_scan(folder, archives, size):
 def make_long_write(folder, members):
     """One archive of many empty stored members with long names: the scan reads its directory
     alone, and the dat is long to write. Packed by hand, as zipfile takes long for so many."""
-    os.makedirs(folder)
+    os.makedirs(folder, exist_ok=True)
     local, central = [], []
     offset = 0
     for index in range(members):
@@ -567,10 +567,41 @@ def default_stop_signals():
 STOP_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
 
 
-class Killed(unittest.TestCase):
-    """Killed or stopped at moments spread over a long scan and a long write, the old dat stays
-    whole; nothing partial takes its place, and no file is left that could be taken for a dat.
-    Two runs never write the same dat at once."""
+def descendants(pid):
+    """The processes that pid started, and theirs, as /proc lists them."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (ValueError, OSError):
+            continue
+    found, parents_left = [], [pid]
+    while parents_left:
+        children = [child for child, parent in parents.items() if parent == parents_left[-1]]
+        parents_left.pop()
+        found += children
+        parents_left += children
+    return found
+
+
+def tool_process_id(process):
+    """The tool's own process: under Wine, the one that the wrapper starts."""
+    if len(TOOL) == 1:
+        return process.pid
+    for pid in descendants(process.pid):
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as command:
+                arguments = command.read().split(b"\0")
+        except OSError:
+            continue
+        if os.fsencode(TOOL[-1]) in arguments and os.fsencode(TOOL[0]) not in arguments:
+            return pid
+    raise AssertionError("the tool's process is not among %r" % descendants(process.pid))
+
+
+class LongRun(unittest.TestCase):
+    """A folder of its own in which runs take long enough to be stopped part-way."""
 
     OLD = b"game ( name old )\n"
 
@@ -605,16 +636,23 @@ class Killed(unittest.TestCase):
         return self.dat(), time.monotonic() - start
 
     def hidden_files(self):
-        return [name for name in os.listdir(self.folder) if name.startswith(".kill.dat.")]
+        return [name for name in os.listdir(self.folder)
+                if name.startswith(".kill.dat.") or name.startswith("~kill.dat.")]
 
-    def check_stopped_or_finished(self, process, number, new):
+    def wait_for_the_lock(self, process):
+        """Until the run holds the lock, by when it catches the stop signals."""
+        while not any(name.endswith(".lock") for name in self.hidden_files()):
+            self.assertIsNone(process.poll(), "the run ended before it was seen")
+            time.sleep(0.001)
+
+    def check_stopped_or_finished(self, process, stopped_status, new):
         """A stop comes too late only once the new dat is in place: then the run ends as it
         would have. Returns whether the run was stopped."""
         _, errors = process.communicate(timeout=RUN_TIMEOUT)
         status = process.returncode
-        context = "status %d, signal %d: %s" % (status, number, errors)
+        context = "status %d, expected %d when stopped: %s" % (status, stopped_status, errors)
         self.assertEqual(self.hidden_files(), [], context)
-        if status == 128 + number:
+        if status == stopped_status:
             self.assertEqual(self.dat(), self.OLD, context)
             self.assertIn("stopped: nothing written", self.log().splitlines(), context)
             self.assertIn(b"stopped", errors)
@@ -623,6 +661,12 @@ class Killed(unittest.TestCase):
         self.assertEqual(self.dat(), new, context)
         self.assertIn("written: kill.dat", self.log().splitlines(), context)
         return False
+
+
+class Killed(LongRun):
+    """Killed or stopped at moments spread over a long scan and a long write, the old dat stays
+    whole; nothing partial takes its place, and no file is left that could be taken for a dat.
+    Two runs never write the same dat at once."""
 
     def test_killed_the_old_dat_stays_whole(self):
         make_long_scan(self.path("roms"), 400, 512 * 1024)
@@ -657,7 +701,7 @@ class Killed(unittest.TestCase):
             process = self.start(arguments)
             time.sleep(whole_run * round_number / (rounds + 1))
             process.send_signal(number)
-            stopped += self.check_stopped_or_finished(process, number, new)
+            stopped += self.check_stopped_or_finished(process, 128 + number, new)
         self.assertGreater(stopped, 0, "no run was stopped part-way")
 
     def test_a_stop_signal_during_the_write_removes_the_hidden_file(self):
@@ -674,7 +718,8 @@ class Killed(unittest.TestCase):
                 time.sleep(0.001)
             writing = process.poll() is None
             process.send_signal(number)
-            stopped_writing += self.check_stopped_or_finished(process, number, new) and writing
+            stopped_writing += (self.check_stopped_or_finished(process, 128 + number, new) and
+                                writing)
         self.assertGreater(stopped_writing, 0, "no run was stopped while it wrote the dat")
 
     def test_a_second_run_on_the_same_dat_is_refused_naming_the_first(self):
@@ -702,6 +747,28 @@ class Killed(unittest.TestCase):
         self.assertEqual(third.status, 0, third.stderr)
         self.assertEqual(self.dat().count(b"game ("), 400)
         self.assertEqual(sorted(os.listdir(self.folder)), ["datutil.log", "kill.dat", "roms"])
+
+
+class Interrupted(LongRun):
+    """Ctrl+C as a terminal sends it, SIGINT, which Wine turns into the console's Ctrl+C event
+    for a Windows program: on both platforms, at moments spread over a long scan and a long
+    write, the run ends with 130 and the old dat whole."""
+
+    def test_ctrl_c_keeps_the_old_dat_and_ends_with_130(self):
+        make_long_scan(self.path("roms"), 200, 512 * 1024)
+        make_long_write(self.path("roms"), 60000)
+        arguments = ["-x", "-o", "kill.dat", "roms"]
+        new, whole_run = self.whole_run(arguments)
+        rounds, stopped = 8, 0
+        for round_number in range(rounds):
+            self.put_old_dat()
+            process = self.start(arguments)
+            self.wait_for_the_lock(process)
+            time.sleep(whole_run * round_number / rounds)
+            if process.poll() is None:
+                os.kill(tool_process_id(process), signal.SIGINT)
+            stopped += self.check_stopped_or_finished(process, 130, new)
+        self.assertGreater(stopped, 0, "no run was stopped part-way")
 
 
 if __name__ == "__main__":
