@@ -145,8 +145,9 @@ DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
   const std::string name = target.substr(folder.size());
   const std::string pid = std::to_string(GetCurrentProcessId());
   while (true) {
-    temp.path = folder + win32::HiddenAnsiNameBeside(
-                             "~", name, "." + pid + "." + std::to_string(counter++) + ".tmp");
+    temp.path = folder;
+    temp.path += win32::HiddenAnsiNameBeside("~", name,
+                                             "." + pid + "." + std::to_string(counter++) + ".tmp");
     temp.handle = CreateFileA(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return 0;
