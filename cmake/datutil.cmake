@@ -92,28 +92,36 @@ if(NOT WIN32)
 endif()
 
 # The tool around the scan: its switches, the two dat formats, the log and the progress line,
-# and the platform's arguments, terminal and file replacement.
+# a stop, and the platform's arguments, terminal, stop signals, file lock and file replacement.
 target_sources(datutil_core PRIVATE
   src/datutil/dat_text.cpp
   src/datutil/listinfo_writer.cpp
   src/datutil/options.cpp
   src/datutil/progress_line.cpp
+  src/datutil/stop_request.cpp
   src/datutil/tool.cpp
   src/datutil/xml_writer.cpp
   src/platform/file.cpp
+  src/platform/hidden_name.cpp
 )
+# --version names the project's version, as every other part of DatDesk does.
+target_compile_definitions(datutil_core PRIVATE DATDESK_VERSION="${PROJECT_VERSION}")
 if(WIN32)
   target_sources(datutil_core PRIVATE
     src/platform/win32/code_page.cpp
     src/platform/win32/file.cpp
+    src/platform/win32/file_lock.cpp
     src/platform/win32/program_arguments.cpp
+    src/platform/win32/stop_signals.cpp
     src/platform/win32/terminal.cpp
   )
   target_link_libraries(datutil_core PRIVATE shell32)
 else()
   target_sources(datutil_core PRIVATE
     src/platform/posix/file.cpp
+    src/platform/posix/file_lock.cpp
     src/platform/posix/program_arguments.cpp
+    src/platform/posix/stop_signals.cpp
     src/platform/posix/terminal.cpp
   )
 endif()
@@ -122,7 +130,10 @@ target_sources(datutil_tests PRIVATE
   src/datutil/listinfo_writer_test.cpp
   src/datutil/options_test.cpp
   src/datutil/progress_line_test.cpp
+  src/datutil/stop_request_test.cpp
   src/datutil/xml_writer_test.cpp
+  src/platform/file_lock_test.cpp
+  src/platform/hidden_name_test.cpp
 )
 # What DatDesk sends must be what the tool takes: its command line is built and split by
 # DatDesk's own code.
@@ -131,10 +142,10 @@ target_link_libraries(datutil_tests PRIVATE datdesk_core)
 # makes at test time; the Windows build's tool runs under Wine against the same expected dats.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed Interrupted)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

@@ -79,8 +79,16 @@ const char* const kUsage =
     "  -x          also the SHA-1 of every ROM (reads every ROM whole)\n"
     "  -m          with -x: MD5 instead of SHA-1\n"
     "  -? -h --help   this text\n"
+    "  --version   the version\n"
     "A value follows its switch glued or as the next argument. The log is datutil.log.\n"
-    "Exit status: 0 written, 1 written with problems logged, 2 nothing written.\n";
+    "Exit status:\n"
+    "  0      the dat written, nothing left out\n"
+    "  1      the dat written, with games left out or the log not written\n"
+    "         (the log or standard error says which)\n"
+    "  2      nothing written: a bad command line, an unreadable source, a dat\n"
+    "         that cannot be written, or another run writing the same dat\n"
+    "  128+N  stopped by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP), nothing\n"
+    "         written; on Windows 130: Ctrl+C, Ctrl+Break or the console closed\n";
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
   ParsedArguments parsed;
@@ -91,6 +99,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     const std::string& argument = arguments[at];
     if (IsUsageSwitch(argument)) {
       parsed.outcome = ParsedArguments::Outcome::kShowUsage;
+      return parsed;
+    }
+    if (argument == "--version") {
+      parsed.outcome = ParsedArguments::Outcome::kShowVersion;
       return parsed;
     }
     if (!IsSwitch(argument)) {

@@ -19,7 +19,7 @@ struct Options {
 };
 
 struct ParsedArguments {
-  enum class Outcome { kRun, kShowUsage, kError };
+  enum class Outcome { kRun, kShowUsage, kShowVersion, kError };
   Outcome outcome = Outcome::kRun;
   Options options;
   std::string error;  // one line naming the argument at fault

@@ -57,11 +57,13 @@ TEST(ParseArguments, KnowsEveryNameOfBothFormatsAndTheDigestSwitches) {
   EXPECT_EQ(Parsed({"-m", "r"}).extraDigest, ExtraDigest::kNone);
 }
 
-TEST(ParseArguments, ShowsUsageForEachHelpSwitch) {
+TEST(ParseArguments, ShowsUsageForEachHelpSwitchAndTheVersionForItsOwn) {
   for (const char* help : {"-?", "-h", "--help"}) {
     EXPECT_EQ(ParseArguments({help}).outcome, Outcome::kShowUsage) << help;
     EXPECT_EQ(ParseArguments({"-x", help, "roms"}).outcome, Outcome::kShowUsage) << help;
   }
+  EXPECT_EQ(ParseArguments({"--version"}).outcome, Outcome::kShowVersion);
+  EXPECT_EQ(ParseArguments({"-x", "--version", "roms"}).outcome, Outcome::kShowVersion);
 }
 
 TEST(ParseArguments, RefusesWithOneLineNamingWhatIsWrong) {

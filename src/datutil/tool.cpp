@@ -3,7 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <string_view>
 
 #include "datutil/dat_text.h"
 #include "datutil/listinfo_writer.h"
@@ -12,11 +14,15 @@
 #include "datutil/scan.h"
 #include "datutil/xml_writer.h"
 #include "platform/file.h"
+#include "platform/file_lock.h"
 #include "platform/line_end.h"
 #include "platform/program_arguments.h"
 
 namespace datutil {
 namespace {
+
+// The dat goes to its hidden file in pieces of this size, with a look for a stop between them.
+constexpr std::size_t kWriteStep = std::size_t{1} << 20;
 
 std::string FindingLine(const Finding& finding) {
   return DatText(finding.path) + ": " + DatText(finding.message);
@@ -42,29 +48,44 @@ class Log {
     text_ += text;
     text_ += platform::kLineEnd;
   }
-  void write(const Console& console) const {
+  // Returns whether the log was written; standard error says why not.
+  bool write(const Console& console) const {
     const std::string error = platform::ReplaceFileContent(kLogFileName, text_);
-    if (!error.empty()) {
-      console.writeError(std::string("datutil: cannot write ") + kLogFileName + ": " + error +
-                         "\n");
-    }
+    if (error.empty()) return true;
+    console.writeError(std::string("datutil: cannot write ") + kLogFileName + ": " + error + "\n");
+    return false;
   }
 
  private:
   std::string text_;
 };
 
-ScanResult Scan(const Options& options, const Console& console) {
+// Once a stop is requested, the progress line says no more: the word that the run stopped
+// comes last.
+ScanResult Scan(const Options& options, const Console& console, const StopRequest& stop) {
   ScanOptions scanOptions;
   scanOptions.extraDigest = options.extraDigest;
   std::optional<ProgressLine> progressLine;
   if (console.errorIsTerminal) {
     progressLine.emplace(console.writeError);
-    scanOptions.onProgress = [&](const ScanProgress& progress) { progressLine->show(progress); };
+    scanOptions.onProgress = [&](const ScanProgress& progress) {
+      if (!stop.requested()) progressLine->show(progress);
+    };
   }
   ScanResult result = ScanFolder(platform::PathFromUtf8(options.source), scanOptions);
   if (progressLine) progressLine->finish();
   return result;
+}
+
+// The scan cannot be broken off from here, so a stop does not wait for it: its threads only
+// read, and they end with the process. Until then they hold their own copy of what they use.
+std::optional<ScanResult> ScanUnlessStopped(const Options& options, const Console& console,
+                                            StopRequest& stop) {
+  const auto result = std::make_shared<ScanResult>();
+  const bool done = stop.runUnlessStopped(
+      [result, options, &console, &stop] { *result = Scan(options, console, stop); });
+  if (!done) return std::nullopt;
+  return std::move(*result);
 }
 
 std::string DatBytes(const Options& options, const std::vector<Game>& games) {
@@ -73,13 +94,25 @@ std::string DatBytes(const Options& options, const std::vector<Game>& games) {
              : ListInfoDat(options.header, games, platform::kLineEnd);
 }
 
-// Returns why the dat could not be written, or empty text.
-std::string WriteDat(const Options& options, const std::vector<Game>& games) {
+struct DatWriting {
+  bool stopped = false;  // before the dat took its place: the old one stays, no hidden file
+  std::string error;     // why the dat could not be written
+};
+
+// A stop is looked for up to the last step, which puts the dat in place: after that, the run
+// ends as it would have.
+DatWriting WriteDat(const Options& options, const std::vector<Game>& games,
+                    const StopRequest& stop) {
   const std::optional<std::string> path = platform::NarrowPathFromUtf8(options.output);
-  if (!path) return "this system cannot name a file so";
+  if (!path) return {false, "this system cannot name a file so"};
+  const std::string bytes = DatBytes(options, games);
   platform::FileReplacement dat(*path);
-  dat.write(DatBytes(options, games));
-  return dat.commit();
+  for (std::size_t at = 0; at < bytes.size() && !stop.requested(); at += kWriteStep) {
+    dat.write(std::string_view(bytes).substr(at, kWriteStep));
+  }
+  // Dropped without its commit, the replacement removes its hidden file.
+  if (stop.requested()) return {true, {}};
+  return {false, dat.commit()};
 }
 
 // The log says why, and so does standard error.
@@ -90,11 +123,36 @@ int NothingWritten(const std::string& why, Log& log, const Console& console) {
   return kNothingWritten;
 }
 
-int ScanAndWrite(const Options& options, const Console& console) {
+// On a terminal, the progress line may still stand where this line starts.
+int Stopped(Log& log, const Console& console, const StopRequest& stop) {
+  log.line("stopped: nothing written");
+  log.write(console);
+  console.writeError(std::string(console.errorIsTerminal ? "\n" : "") +
+                     "datutil: stopped: nothing written\n");
+  return stop.exitStatus();
+}
+
+// The other run's log is left alone too: it belongs to that run's dat.
+int HeldElsewhere(const Options& options, const platform::FileLock& lock, const Console& console) {
+  const std::string holder = lock.holder().empty() ? "" : " (process " + lock.holder() + ")";
+  console.writeError("datutil: another run" + holder + " is writing " + DatText(options.output) +
+                     ": nothing written\n");
+  return kNothingWritten;
+}
+
+int ScanAndWrite(const Options& options, const Console& console, StopRequest& stop) {
+  // Held until the dat and the log are both written, so that they come from one run.
+  std::optional<platform::FileLock> lock;
+  if (const std::optional<std::string> path = platform::NarrowPathFromUtf8(options.output)) {
+    lock.emplace(*path);
+    if (lock->heldElsewhere()) return HeldElsewhere(options, *lock, console);
+  }
   Log log;
   const auto start = std::chrono::steady_clock::now();
-  const ScanResult scan = Scan(options, console);
+  const std::optional<ScanResult> scanned = ScanUnlessStopped(options, console, stop);
   log.line("source: " + DatText(options.source));
+  if (!scanned) return Stopped(log, console, stop);
+  const ScanResult& scan = *scanned;
   if (!scan.error.empty()) return NothingWritten(DatText(scan.error), log, console);
   log.line("scanned: " + std::to_string(scan.games.size()) + " games, " +
            std::to_string(scan.romCount) + " ROMs, " + std::to_string(scan.romBytes) +
@@ -103,21 +161,28 @@ int ScanAndWrite(const Options& options, const Console& console) {
     log.line((finding.skipped ? "left out: " : "noted: ") + FindingLine(finding));
     if (finding.skipped) console.writeError("datutil: " + FindingLine(finding) + "\n");
   }
-  if (const std::string error = WriteDat(options, scan.games); !error.empty()) {
-    return NothingWritten("cannot write " + DatText(options.output) + ": " + error, log, console);
+  const DatWriting written = WriteDat(options, scan.games, stop);
+  if (written.stopped) return Stopped(log, console, stop);
+  if (!written.error.empty()) {
+    return NothingWritten("cannot write " + DatText(options.output) + ": " + written.error, log,
+                          console);
   }
   log.line("written: " + DatText(options.output));
-  log.write(console);
-  return AnySkipped(scan.findings) ? kDatWrittenWithProblems : kDatWritten;
+  const bool logWritten = log.write(console);
+  return AnySkipped(scan.findings) || !logWritten ? kDatWrittenWithProblems : kDatWritten;
 }
 
 }  // namespace
 
-int RunDatutil(const std::vector<std::string>& arguments, const Console& console) {
+int RunDatutil(const std::vector<std::string>& arguments, const Console& console,
+               StopRequest& stop) {
   const ParsedArguments parsed = ParseArguments(arguments);
   switch (parsed.outcome) {
     case ParsedArguments::Outcome::kShowUsage:
       console.writeOutput(kUsage);
+      return kDatWritten;
+    case ParsedArguments::Outcome::kShowVersion:
+      console.writeOutput("DatDesk " DATDESK_VERSION ": dat tool\n");
       return kDatWritten;
     case ParsedArguments::Outcome::kError:
       console.writeError("datutil: " + DatText(parsed.error) + " (datutil -? shows the usage)\n");
@@ -127,7 +192,7 @@ int RunDatutil(const std::vector<std::string>& arguments, const Console& console
   }
   // Out of memory, say: the old dat stays, and the status says that nothing was written.
   try {
-    return ScanAndWrite(parsed.options, console);
+    return ScanAndWrite(parsed.options, console, stop);
   } catch (const std::exception& error) {
     console.writeError(std::string("datutil: ") + error.what() + "\n");
     return kNothingWritten;

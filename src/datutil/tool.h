@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datutil/stop_request.h"
+
 namespace datutil {
 
 // Where the tool's messages go: standard output and standard error, UTF-8.
@@ -14,10 +16,14 @@ struct Console {
   bool errorIsTerminal = false;  // then the scan shows a progress line there
 };
 
+// A stopped run ends with the status that its stop request carries: 128 + the signal on
+// Linux, platform::kStoppedOnWindows on Windows.
 enum ExitStatus : int {
   kDatWritten = 0,
-  kDatWrittenWithProblems = 1,  // something was left out, and the log says what
-  kNothingWritten = 2,          // bad switches, unreadable source, output not writable
+  kDatWrittenWithProblems = 1,  // something was left out, and the log says what; or the log
+                                // could not be written, and standard error says so
+  kNothingWritten = 2,  // bad switches, unreadable source, output not writable, or another run
+                        // writing the same dat
 };
 
 // The log of the last run, in the working directory.
@@ -25,7 +31,9 @@ inline constexpr char kLogFileName[] = "datutil.log";
 
 // The whole tool: parses the arguments (after the program's name, UTF-8), scans the source,
 // writes the dat in place of the old one only once it is whole, and writes the log.
-// Returns the exit status.
-int RunDatutil(const std::vector<std::string>& arguments, const Console& console);
+// Returns the exit status. After a stop, the scan may still be reading on threads of its own,
+// using console: the process then ends at once with that status (std::_Exit), not after them.
+int RunDatutil(const std::vector<std::string>& arguments, const Console& console,
+               StopRequest& stop);
 
 }  // namespace datutil

@@ -13,6 +13,7 @@ import argparse
 import json
 import os
 import pty
+import re
 import shutil
 import signal
 import stat
@@ -34,6 +35,7 @@ DOCTYPE_PUBLIC = "-//Logiqx//DTD ROM Management Datafile//EN"
 HEADER_FIELDS = ["name", "description", "category", "version", "date", "author", "email",
                  "homepage", "url", "comment"]
 RUN_TIMEOUT = 120
+CMAKE_LISTS = os.path.join(HERE, "..", "..", "CMakeLists.txt")
 
 
 def parse_options():
@@ -478,6 +480,33 @@ class Switches(FixtureTest):
                 self.assertTrue(any(line.startswith("cannot write") for line in self.log_lines()))
         self.assertEqual(os.listdir(self.path("a folder")), [])
 
+    def test_version_is_the_projects(self):
+        with open(CMAKE_LISTS, encoding="utf-8") as cmake:
+            version = re.search(r"project\(DatDesk VERSION (\S+)", cmake.read()).group(1)
+        self.write_old_dat()
+        run = self.run_tool("--version")
+        self.assertEqual(run.status, 0)
+        self.assertEqual(run.stdout.splitlines(), ["DatDesk %s: dat tool" % version])
+        self.assert_nothing_written()
+
+    def test_a_log_that_cannot_be_written_is_exit_1_beside_a_whole_dat(self):
+        os.makedirs(self.path("datutil.log"))
+        run = self.run_tool("games")
+        self.assertEqual(run.status, 1, run.stderr)
+        self.assertIn("cannot write datutil.log", run.stderr)
+        _, games = self.read_dat("datutil.dat", False)
+        self.assertEqual(games, expected_games(self.manifest["games"], None))
+        self.assertEqual(os.listdir(self.path("datutil.log")), [])
+
+    def test_a_dat_name_as_long_as_the_file_system_takes_is_written(self):
+        name = "\u00e9" * 123 + ".dat"  # 250 bytes in UTF-8
+        self.write_old_dat(name)
+        run = self.run_tool("-o", name, "games")
+        self.assertEqual(run.status, 0, run.stderr)
+        _, games = self.read_dat(name, False)
+        self.assertEqual(games, expected_games(self.manifest["games"], None))
+        self.assertEqual(sorted(os.listdir(self.folder)),
+                         sorted([name, "datutil.log", "faults", "games", "manifest.json"]))
 
     @unittest.skipIf(CRLF or os.name != "posix", "FIFOs and devices as Linux has them")
     def test_a_dat_is_never_written_over_a_special_file(self):
@@ -566,51 +595,236 @@ def make_long_scan(folder, archives, size):
             archive.writestr("rom.bin", os.urandom(size))
 
 
-@unittest.skipIf(CRLF or os.name != "posix", "SIGKILL as Linux has it")
-class Killed(unittest.TestCase):
-    """Killed at moments spread over a long scan, the old dat stays whole; nothing partial
-    takes its place, and no file is left that could be taken for a dat."""
+def make_long_write(folder, members):
+    """One archive of many empty stored members with long names: the scan reads its directory
+    alone, and the dat is long to write. Packed by hand, as zipfile takes long for so many."""
+    os.makedirs(folder, exist_ok=True)
+    local, central = [], []
+    offset = 0
+    for index in range(members):
+        name = ("%s %05d.bin" % ("long name " * 20, index)).encode("ascii")
+        header = struct.pack("<IHHHHHIIIHH", 0x04034B50, 10, 0, 0, 0, 0, 0, 0, 0, len(name), 0)
+        local.append(header + name)
+        central.append(struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 10, 0, 0, 0, 0, 0, 0,
+                                   0, len(name), 0, 0, 0, 0, 0, offset) + name)
+        offset += len(header) + len(name)
+    directory = b"".join(central)
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, members, members, len(directory), offset, 0)
+    with open(os.path.join(folder, "many.zip"), "wb") as archive:
+        archive.write(b"".join(local) + directory + end)
 
-    def test_the_old_dat_stays_whole(self):
-        folder = tempfile.mkdtemp(prefix="datutil-kill-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        make_long_scan(os.path.join(folder, "roms"), 400, 512 * 1024)
-        old = b"game ( name old )\n"
-        arguments = TOOL + ["-x", "-o", "kill.dat", "roms"]
 
-        def put_old_dat():
-            with open(os.path.join(folder, "kill.dat"), "wb") as dat:
-                dat.write(old)
+def default_stop_signals():
+    """Whoever started the tests may have left these ignored, which a child inherits."""
+    for number in STOP_SIGNALS:
+        signal.signal(number, signal.SIG_DFL)
 
-        def dat():
-            with open(os.path.join(folder, "kill.dat"), "rb") as written:
-                return written.read()
 
-        put_old_dat()
+STOP_SIGNALS = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP]
+
+
+def descendants(pid):
+    """The processes that pid started, and theirs, as /proc lists them."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                parents[int(entry)] = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (ValueError, OSError):
+            continue
+    found, parents_left = [], [pid]
+    while parents_left:
+        children = [child for child, parent in parents.items() if parent == parents_left[-1]]
+        parents_left.pop()
+        found += children
+        parents_left += children
+    return found
+
+
+def tool_process_id(process):
+    """The tool's own process: under Wine, the one that the wrapper starts."""
+    if len(TOOL) == 1:
+        return process.pid
+    for pid in descendants(process.pid):
+        try:
+            with open("/proc/%d/cmdline" % pid, "rb") as command:
+                arguments = command.read().split(b"\0")
+        except OSError:
+            continue
+        if os.fsencode(TOOL[-1]) in arguments and os.fsencode(TOOL[0]) not in arguments:
+            return pid
+    raise AssertionError("the tool's process is not among %r" % descendants(process.pid))
+
+
+class LongRun(unittest.TestCase):
+    """A folder of its own in which runs take long enough to be stopped part-way."""
+
+    OLD = b"game ( name old )\n"
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="datutil-kill-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def put_old_dat(self):
+        with open(self.path("kill.dat"), "wb") as dat:
+            dat.write(self.OLD)
+
+    def dat(self):
+        with open(self.path("kill.dat"), "rb") as written:
+            return written.read()
+
+    def log(self):
+        return read_text(self.path("datutil.log"))
+
+    def start(self, arguments):
+        return subprocess.Popen(TOOL + arguments, cwd=self.folder, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, preexec_fn=default_stop_signals)
+
+    def whole_run(self, arguments):
+        """The dat a run that nobody stops writes, and how long the run takes."""
+        self.put_old_dat()
         start = time.monotonic()
-        self.assertEqual(subprocess.run(arguments, cwd=folder, capture_output=True).returncode, 0)
-        whole_run = time.monotonic() - start
-        new = dat()
-        self.assertEqual(new.count(b"game ("), 400)
+        completed = subprocess.run(TOOL + arguments, cwd=self.folder, capture_output=True)
+        self.assertEqual(completed.returncode, 0, completed.stderr)
+        return self.dat(), time.monotonic() - start
 
+    def hidden_files(self):
+        return [name for name in os.listdir(self.folder)
+                if name.startswith(".kill.dat.") or name.startswith("~kill.dat.")]
+
+    def wait_for_the_lock(self, process):
+        """Until the run holds the lock, by when it catches the stop signals."""
+        while not any(name.endswith(".lock") for name in self.hidden_files()):
+            self.assertIsNone(process.poll(), "the run ended before it was seen")
+            time.sleep(0.001)
+
+    def check_stopped_or_finished(self, process, stopped_status, new):
+        """A stop comes too late only once the new dat is in place: then the run ends as it
+        would have. Returns whether the run was stopped."""
+        _, errors = process.communicate(timeout=RUN_TIMEOUT)
+        status = process.returncode
+        context = "status %d, expected %d when stopped: %s" % (status, stopped_status, errors)
+        self.assertEqual(self.hidden_files(), [], context)
+        if status == stopped_status:
+            self.assertEqual(self.dat(), self.OLD, context)
+            self.assertIn("stopped: nothing written", self.log().splitlines(), context)
+            self.assertIn(b"stopped", errors)
+            return True
+        self.assertEqual(status, 0, context)
+        self.assertEqual(self.dat(), new, context)
+        self.assertIn("written: kill.dat", self.log().splitlines(), context)
+        return False
+
+
+class Killed(LongRun):
+    """Killed or stopped at moments spread over a long scan and a long write, the old dat stays
+    whole; nothing partial takes its place, and no file is left that could be taken for a dat.
+    Two runs never write the same dat at once."""
+
+    def test_killed_the_old_dat_stays_whole(self):
+        make_long_scan(self.path("roms"), 400, 512 * 1024)
+        arguments = ["-x", "-o", "kill.dat", "roms"]
+        new, whole_run = self.whole_run(arguments)
+        self.assertEqual(new.count(b"game ("), 400)
         rounds, killed = 12, 0
         for round_number in range(1, rounds + 1):
-            put_old_dat()
-            process = subprocess.Popen(arguments, cwd=folder, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+            self.put_old_dat()
+            process = self.start(arguments)
             time.sleep(whole_run * round_number / rounds)
             if process.poll() is None:
                 process.send_signal(signal.SIGKILL)
                 killed += 1
-            process.wait()
-            self.assertIn(dat(), (old, new), "round %d: neither dat whole" % round_number)
-            for name in os.listdir(folder):
-                if name in ("roms", "kill.dat", "datutil.log"):
-                    continue
+            process.communicate()
+            self.assertIn(self.dat(), (self.OLD, new), "round %d: neither dat whole" % round_number)
+            for name in self.hidden_files():
                 # A kill between writing and renaming leaves the hidden temporary file, which
-                # no one takes for a dat.
-                self.assertTrue(name.startswith(".kill.dat.") and name.endswith(".tmp"), name)
+                # no one takes for a dat; a kill at any time may leave the lock file, which
+                # locks nothing once its process is gone.
+                self.assertTrue(name.endswith(".tmp") or name == ".kill.dat.lock", name)
         self.assertGreater(killed, 0, "no run was killed part-way")
+
+    def test_a_stop_signal_during_the_scan_ends_the_run_with_the_old_dat(self):
+        make_long_scan(self.path("roms"), 400, 512 * 1024)
+        arguments = ["-x", "-o", "kill.dat", "roms"]
+        new, whole_run = self.whole_run(arguments)
+        rounds, stopped = 9, 0
+        for round_number in range(1, rounds + 1):
+            number = STOP_SIGNALS[round_number % len(STOP_SIGNALS)]
+            self.put_old_dat()
+            process = self.start(arguments)
+            time.sleep(whole_run * round_number / (rounds + 1))
+            process.send_signal(number)
+            stopped += self.check_stopped_or_finished(process, 128 + number, new)
+        self.assertGreater(stopped, 0, "no run was stopped part-way")
+
+    def test_a_stop_signal_during_the_write_removes_the_hidden_file(self):
+        make_long_write(self.path("roms"), 60000)
+        arguments = ["-o", "kill.dat", "roms"]
+        new, _ = self.whole_run(arguments)
+        rounds, stopped_writing = 9, 0
+        for round_number in range(rounds):
+            number = STOP_SIGNALS[round_number % len(STOP_SIGNALS)]
+            self.put_old_dat()
+            process = self.start(arguments)
+            while process.poll() is None and not any(name.endswith(".tmp")
+                                                     for name in self.hidden_files()):
+                time.sleep(0.001)
+            writing = process.poll() is None
+            process.send_signal(number)
+            stopped_writing += (self.check_stopped_or_finished(process, 128 + number, new) and
+                                writing)
+        self.assertGreater(stopped_writing, 0, "no run was stopped while it wrote the dat")
+
+    def test_a_second_run_on_the_same_dat_is_refused_naming_the_first(self):
+        make_long_scan(self.path("roms"), 400, 512 * 1024)
+        arguments = ["-x", "-o", "kill.dat", "roms"]
+        self.put_old_dat()
+        first = self.start(arguments)
+        lock = self.path(".kill.dat.lock")
+        while not (os.path.exists(lock) and read_text(lock)):
+            self.assertIsNone(first.poll(), "the first run ended before it was seen")
+            time.sleep(0.001)
+        # Held still, the first run holds the lock for as long as the second one runs.
+        first.send_signal(signal.SIGSTOP)
+        second = run_tool(self.folder, arguments)
+        self.assertEqual(second.status, 2)
+        self.assertEqual(second.stderr, "datutil: another run (process %d) is writing kill.dat: "
+                         "nothing written\n" % first.pid)
+        self.assertEqual(self.dat(), self.OLD)
+        self.assertFalse(os.path.exists(self.path("datutil.log")))
+        # A killed holder leaves its lock file, which holds up no later run.
+        first.send_signal(signal.SIGKILL)
+        first.communicate()
+        self.assertTrue(os.path.exists(self.path(".kill.dat.lock")))
+        third = run_tool(self.folder, arguments)
+        self.assertEqual(third.status, 0, third.stderr)
+        self.assertEqual(self.dat().count(b"game ("), 400)
+        self.assertEqual(sorted(os.listdir(self.folder)), ["datutil.log", "kill.dat", "roms"])
+
+
+class Interrupted(LongRun):
+    """Ctrl+C as a terminal sends it, SIGINT, which Wine turns into the console's Ctrl+C event
+    for a Windows program: on both platforms, at moments spread over a long scan and a long
+    write, the run ends with 130 and the old dat whole."""
+
+    def test_ctrl_c_keeps_the_old_dat_and_ends_with_130(self):
+        make_long_scan(self.path("roms"), 200, 512 * 1024)
+        make_long_write(self.path("roms"), 60000)
+        arguments = ["-x", "-o", "kill.dat", "roms"]
+        new, whole_run = self.whole_run(arguments)
+        rounds, stopped = 8, 0
+        for round_number in range(rounds):
+            self.put_old_dat()
+            process = self.start(arguments)
+            self.wait_for_the_lock(process)
+            time.sleep(whole_run * round_number / rounds)
+            if process.poll() is None:
+                os.kill(tool_process_id(process), signal.SIGINT)
+            stopped += self.check_stopped_or_finished(process, 130, new)
+        self.assertGreater(stopped, 0, "no run was stopped part-way")
 
 
 if __name__ == "__main__":

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/hidden_name.h"
+
 namespace platform {
 namespace {
 
@@ -92,20 +94,16 @@ struct TempFile {
   int fd = -1;
 };
 
-// Beside the target, so that the rename stays within one file system.
+// Beside the target, so that the rename stays within one file system; hidden, and short
+// enough for any name the target may have.
 int CreateTempBeside(const fs::path& target, TempFile& temp) {
   static std::atomic<unsigned> counter{0};
-  // Built by appending: GCC 12 at -O3 warns wrongly about a text + a temporary string.
-  std::string name = ".";
-  name += target.filename().string();
-  name += '.';
-  name += std::to_string(getpid());
-  name += '.';
-  const std::string prefix = (target.parent_path() / name).string();
+  const std::string name = target.filename().string();
+  const std::string pid = std::to_string(getpid());
   while (true) {
-    temp.path = prefix;
-    temp.path += std::to_string(counter++);
-    temp.path += ".tmp";
+    temp.path = (target.parent_path() /
+                 HiddenNameBeside(".", name, "." + pid + "." + std::to_string(counter++) + ".tmp"))
+                    .string();
     temp.fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (temp.fd >= 0) return 0;
     if (errno != EEXIST) return errno;

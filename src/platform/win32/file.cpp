@@ -13,6 +13,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/win32/hidden_ansi_name.h"
+
 namespace platform {
 namespace {
 
@@ -135,13 +137,17 @@ struct TempFile {
   HANDLE handle = INVALID_HANDLE_VALUE;
 };
 
-// Beside the target, so that the replacement stays within one volume.
+// Beside the target, so that the replacement stays within one volume, and short enough for any
+// name the target may have.
 DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
   static std::atomic<unsigned> counter{0};
-  const std::string prefix = FolderOf(target) + "~" + target.substr(FolderOf(target).size()) + "." +
-                             std::to_string(GetCurrentProcessId()) + ".";
+  const std::string folder = FolderOf(target);
+  const std::string name = target.substr(folder.size());
+  const std::string pid = std::to_string(GetCurrentProcessId());
   while (true) {
-    temp.path = prefix + std::to_string(counter++) + ".tmp";
+    temp.path = folder;
+    temp.path += win32::HiddenAnsiNameBeside("~", name,
+                                             "." + pid + "." + std::to_string(counter++) + ".tmp");
     temp.handle = CreateFileA(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return 0;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Keeps other processes from writing a file while this one does: a hidden lock file beside it,
+// named after it, that holds the holder's process id. The system lets go of the lock when the
+// process ends, however it ends, so a killed holder never blocks the next one; only a lock file
+// without its lock may stay behind, and the next holder takes it over.
+class FileLock {
+ public:
+  // Takes the lock of the file at path at once, or not at all. Where no lock file can be made
+  // (no such folder, no right to write there), nor can the file be written, which then fails
+  // with the real reason: that is no lock, and not held elsewhere either.
+  explicit FileLock(const std::string& path);
+  // Lets go and removes the lock file.
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Another process holds the lock: its process id as that one wrote it, or empty text if it
+  // has not yet written it.
+  bool heldElsewhere() const { return heldElsewhere_; }
+  const std::string& holder() const { return holder_; }
+
+ private:
+  std::string lockPath_;
+  bool heldElsewhere_ = false;
+  std::string holder_;
+  int fd_ = -1;  // the lock file's, while the lock is held; on Windows, its handle's
+};
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#include "platform/hidden_name.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace platform {
+namespace {
+
+// FNV-1a: the same digest on every platform and in every run, which a lock's name needs.
+std::string DigestText(std::string_view name) {
+  std::uint64_t digest = 0xcbf29ce484222325;
+  for (const char c : name) {
+    digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(digest));
+  return text;
+}
+
+bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+}  // namespace
+
+std::string HiddenNameBeside(std::string_view mark, std::string_view name, std::string_view tail) {
+  std::string hidden(mark);
+  if (mark.size() + name.size() + tail.size() <= kMaxFileNameBytes) {
+    hidden += name;
+  } else {
+    const std::string digest = "~" + DigestText(name);
+    const std::size_t room = kMaxFileNameBytes - mark.size() - digest.size() - tail.size();
+    std::size_t cut = room;
+    while (cut > 0 && IsUtf8Continuation(name[cut])) --cut;
+    hidden += name.substr(0, cut);
+    hidden += digest;
+  }
+  hidden += tail;
+  return hidden;
+}
+
+}  // namespace platform

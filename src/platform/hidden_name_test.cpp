@@ -1,0 +1,38 @@
+#include "platform/hidden_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+TEST(HiddenNameBeside, KeepsAShortNameWhole) {
+  EXPECT_EQ(HiddenNameBeside(".", "pacman.dat", ".lock"), ".pacman.dat.lock");
+}
+
+TEST(HiddenNameBeside, CutsALongNameToTheLimitAndKeepsTwoLongNamesApart) {
+  const std::string common(250, 'a');
+  const std::string first = HiddenNameBeside(".", common + "1.dat", ".12345.0.tmp");
+  const std::string second = HiddenNameBeside(".", common + "2.dat", ".12345.0.tmp");
+  EXPECT_EQ(first.size(), kMaxFileNameBytes);
+  EXPECT_EQ(first.substr(0, 5), ".aaaa");
+  EXPECT_EQ(first.substr(first.size() - 12), ".12345.0.tmp");
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first, HiddenNameBeside(".", common + "1.dat", ".12345.0.tmp"));
+}
+
+TEST(HiddenNameBeside, NeverCutsWithinAUtf8Character) {
+  std::string name;
+  while (name.size() < 300) name += "\xc3\xa9";  // é, two bytes
+  for (const std::string mark : {".", "~."}) {
+    const std::string hidden = HiddenNameBeside(mark, name, ".lock");
+    EXPECT_LE(hidden.size(), kMaxFileNameBytes);
+    const std::size_t digest = hidden.find('~', 1);
+    ASSERT_NE(digest, std::string::npos);
+    EXPECT_EQ((digest - mark.size()) % 2, 0u) << mark;
+  }
+}
+
+}  // namespace
+}  // namespace platform
