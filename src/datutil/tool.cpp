@@ -8,6 +8,7 @@
 #include "datutil/dat_text.h"
 #include "datutil/listinfo_writer.h"
 #include "datutil/options.h"
+#include "datutil/output_clash.h"
 #include "datutil/progress_line.h"
 #include "datutil/scan.h"
 #include "datutil/xml_writer.h"
@@ -94,6 +95,11 @@ int ScanAndWrite(const Options& options, const Console& console) {
   Log log;
   const auto start = std::chrono::steady_clock::now();
   const ScanResult scan = Scan(options, console);
+  // Neither the dat nor the log is written: either would destroy what the run reads or writes.
+  if (const std::string clash = OutputClash(options.output, scan.filesRead); !clash.empty()) {
+    console.writeError("datutil: " + DatText(clash) + "\n");
+    return kNothingWritten;
+  }
   log.line("source: " + DatText(options.source));
   if (!scan.error.empty()) return NothingWritten(DatText(scan.error), log, console);
   log.line("scanned: " + std::to_string(scan.games.size()) + " games, " +
