@@ -207,7 +207,8 @@ std::string PlanScan(const fs::path& source, bool measure, std::vector<Job>& job
       jobs.push_back({path, PathText(fs::path(entry.name).stem()), true,
                       measure ? folder->fileSize(entry.name) : 0});
     } else if (entry.kind == Kind::kFile) {
-      findings.push_back(MakeFinding(path, "neither a zip archive nor a folder: not a game", false));
+      findings.push_back(
+          MakeFinding(path, "neither a zip archive nor a folder: not a game", false));
     } else if (entry.kind == Kind::kOther) {
       findings.push_back(MakeFinding(path, kSpecialFile, true));
     } else {
@@ -233,9 +234,9 @@ class OpenFolders {
     while (same < open_.size() && same < down.size() && open_[same].first == down[same]) ++same;
     open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(same), open_.end());
     for (std::size_t depth = same; depth < down.size(); ++depth) {
-      auto folder = depth == 0 ? platform::Folder::Open(job_.path, error)
-                               : open_.back().second->openFolder(
-                                     job_.folders[down[depth]].name, error);
+      auto folder = depth == 0
+                        ? platform::Folder::Open(job_.path, error)
+                        : open_.back().second->openFolder(job_.folders[down[depth]].name, error);
       if (!folder) return nullptr;
       open_.emplace_back(down[depth], std::move(folder));
     }
@@ -284,8 +285,8 @@ class Reader {
     pending_ = 0;
     if (!job.broken) {
       Game game{job.gameName, {}};
-      const bool whole = job.isArchive ? readArchive(job, game, outcome)
-                                       : readFolder(job, game, outcome);
+      const bool whole =
+          job.isArchive ? readArchive(job, game, outcome) : readFolder(job, game, outcome);
       if (whole && game.roms.empty()) {
         outcome.findings.push_back(MakeFinding(job.path,
                                                job.isArchive ? "empty archive: a game without ROMs"
@@ -448,11 +449,11 @@ void LeaveOutClashingNames(const std::vector<Job>& jobs, std::vector<Outcome>& o
       continue;
     }
     outcomes[i].game.reset();
-    outcomes[i].findings.push_back(
-        MakeFinding(jobs[i].path,
-                    "the game name \"" + jobs[i].gameName + "\" clashes with that of " +
-                        PathText(jobs[kept].path) + ", which is kept",
-                    true));
+    outcomes[i].findings.push_back(MakeFinding(jobs[i].path,
+                                               "the game name \"" + jobs[i].gameName +
+                                                   "\" clashes with that of " +
+                                                   PathText(jobs[kept].path) + ", which is kept",
+                                               true));
   }
 }
 

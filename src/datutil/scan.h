@@ -30,7 +30,7 @@ struct ScanResult {
   std::vector<Game> games;        // in the dat's order (SortDat)
   std::vector<Finding> findings;  // in a fixed order, whatever order the work finished in
   std::uint64_t romCount = 0;
-  std::uint64_t romBytes = 0;  // uncompressed
+  std::uint64_t romBytes = 0;                     // uncompressed
   std::vector<platform::FileIdentity> filesRead;  // sorted: what a dat must not be written over
 };
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,7 +36,7 @@ inline std::vector<std::string> GameNames(const ScanResult& result) {
 struct BrokenCase {
   const char* what;
   std::function<void(const std::filesystem::path&)> make;  // makes the broken game there
-  const char* reason;  // a phrase of each finding's message
+  const char* reason;                                      // a phrase of each finding's message
   bool onlyWhenReadingMembers = false;
 };
 

@@ -118,9 +118,10 @@ TEST_F(ScanTest, NamesThatClashOnlyOnLinuxAreOneGame) {
   ASSERT_EQ(GameNames(result), (std::vector<std::string>{"A", "\xc3\xa9t\xc3\xa9"}));
   EXPECT_EQ(result.games[0].roms.at(0).name, "upper");
   EXPECT_EQ(result.games[1].roms.at(0).name, "utf-8");
-  ExpectFindings(result, {{"a.zip", "clashes with that of " + (source() / "A.ZIP").string()},
-                          {"\xc3\xa9t\xc3\xa9",
-                           "clashes with that of " + (source() / "\xc3\xa9t\xc3\xa9.zip").string()}});
+  ExpectFindings(result,
+                 {{"a.zip", "clashes with that of " + (source() / "A.ZIP").string()},
+                  {"\xc3\xa9t\xc3\xa9",
+                   "clashes with that of " + (source() / "\xc3\xa9t\xc3\xa9.zip").string()}});
 }
 
 // A chain of folders, each named "d", with a ROM at the bottom, made and removed a level at a

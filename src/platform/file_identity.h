@@ -1,9 +1,9 @@
 #pragma once
 
-#include <compare>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <tuple>
 
 namespace platform {
 
@@ -12,7 +12,10 @@ namespace platform {
 struct FileIdentity {
   std::uint64_t volume = 0;
   std::uint64_t index = 0;
-  auto operator<=>(const FileIdentity&) const = default;
+  bool operator==(const FileIdentity&) const = default;
+  bool operator<(const FileIdentity& other) const {
+    return std::tie(volume, index) < std::tie(other.volume, other.index);
+  }
 };
 
 // Follows links; empty when nothing is there or it cannot be looked at.

@@ -64,8 +64,8 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::filesystem::
   struct stat status {};
   const int fd = OpenRegular(AT_FDCWD, path, status, error);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<RandomAccessFile>(
-      new RandomAccessFile(std::make_unique<Handle>(fd), SizeOf(status), IdentityFromStatus(status)));
+  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(
+      std::make_unique<Handle>(fd), SizeOf(status), IdentityFromStatus(status)));
 }
 
 std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
@@ -74,8 +74,8 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
   struct stat status {};
   const int fd = OpenRegular(folder.handle_->fd, name, status, error);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<RandomAccessFile>(
-      new RandomAccessFile(std::make_unique<Handle>(fd), SizeOf(status), IdentityFromStatus(status)));
+  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(
+      std::make_unique<Handle>(fd), SizeOf(status), IdentityFromStatus(status)));
 }
 
 std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte> buffer,

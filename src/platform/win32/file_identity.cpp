@@ -13,9 +13,9 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
   const bool known = GetFileInformationByHandle(file, &information) != 0;
   CloseHandle(file);
   if (!known) return std::nullopt;
-  return FileIdentity{information.dwVolumeSerialNumber,
-                      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                          information.nFileIndexLow};
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
 }  // namespace platform

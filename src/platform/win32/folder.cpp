@@ -12,8 +12,8 @@ std::string ErrorText(DWORD code) {
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                       nullptr, code, 0, text, sizeof text, nullptr);
   std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == '.')) {
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
     message.pop_back();
   }
   return message.empty() ? "error " + std::to_string(code) : message;
@@ -36,8 +36,8 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name) {
 bool Information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& information,
                  std::string& error) {
   const HANDLE file =
-      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error = ErrorText(GetLastError());
     return false;
@@ -56,9 +56,9 @@ std::unique_ptr<Folder::Handle> OpenFolder(std::wstring path, FileIdentity& iden
     error = "not a folder";
     return nullptr;
   }
-  identity = {information.dwVolumeSerialNumber,
-              (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
-                  information.nFileIndexLow};
+  identity = {
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
   return std::make_unique<Folder::Handle>(std::move(path));
 }
 
@@ -73,8 +73,8 @@ Folder::Entry EntryOf(const std::wstring& folder, const WIN32_FIND_DATAW& found)
     }
     attributes = information.dwFileAttributes;
   }
-  entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Folder::Kind::kFolder
-                                                            : Folder::Kind::kFile;
+  entry.kind =
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? Folder::Kind::kFolder : Folder::Kind::kFile;
   return entry;
 }
 
@@ -102,9 +102,8 @@ std::unique_ptr<Folder> Folder::openFolder(const std::filesystem::path& name,
 
 bool Folder::list(std::vector<Entry>& entries, std::string& error) const {
   WIN32_FIND_DATAW found{};
-  const HANDLE search =
-      FindFirstFileExW(Join(handle_->path, L"*").c_str(), FindExInfoBasic, &found,
-                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  const HANDLE search = FindFirstFileExW(Join(handle_->path, L"*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
     error = ErrorText(GetLastError());
     return false;

@@ -66,8 +66,7 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::filesystem::
   const FileIdentity identity{
       information.dwVolumeSerialNumber,
       (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
-  return std::unique_ptr<RandomAccessFile>(
-      new RandomAccessFile(std::move(handle), size, identity));
+  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(std::move(handle), size, identity));
 }
 
 std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
