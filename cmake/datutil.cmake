@@ -18,6 +18,7 @@ if(WIN32)
   )
   set(datutil_platform_libraries bcrypt)
   set(datutil_test_platform_sources
+    src/datutil/scan_win32_test.cpp
     src/platform/win32/temp_folder.cpp
   )
 else()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/folder.h"
 
@@ -9,6 +10,7 @@ namespace platform {
 // Windows opens nothing relative to a folder: the folder's full path in its long form
 // (\\?\C:\...), which reaches past MAX_PATH, serves instead.
 struct Folder::Handle {
+  explicit Handle(std::wstring longPath) : path(std::move(longPath)) {}
   std::wstring path;
 };
 
