@@ -372,16 +372,18 @@ class Faults(FixtureTest):
         self.assertEqual(games["good"], expected_games(self.manifest["faults"], None)["good"])
         lines = left_out_lines(self, "faults", "good")
         self.assertEqual(len(lines), 1, self.log_lines())
-        self.assertRegex(lines[0], r'"good" clashes with that of faults[/\\]good\.zip, which is kept$')
+        self.assertRegex(lines[0],
+                         r'"good" clashes with that of faults[/\\]good\.zip, which is kept$')
 
     def test_an_output_onto_the_log_or_a_scanned_file_is_refused(self):
         with open(self.path(os.path.join("faults", "good.zip")), "rb") as archive:
             archive_bytes = archive.read()
         log_clash = "is the log, datutil.log"
+        read_clash = "is a file that the scan reads"
         for output, log_there, clash in [("datutil.log", False, log_clash),
                                          ("./datutil.log", True, log_clash),
                                          ("faults/../datutil.log", True, log_clash),
-                                         ("faults/good.zip", False, "is a file that the scan reads")]:
+                                         ("faults/good.zip", False, read_clash)]:
             with self.subTest(output=output, log_there=log_there):
                 if log_there:
                     with open(self.path("datutil.log"), "wb") as log:
