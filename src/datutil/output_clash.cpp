@@ -23,7 +23,7 @@ bool IsTheLog(const fs::path& output, const std::optional<platform::FileIdentity
   const fs::path log = kLogFileName;
   const std::optional<platform::FileIdentity> logIdentity = platform::IdentityOf(log);
   if (identity || logIdentity) return identity == logIdentity;
-  return FullPath(output) == FullPath(log);
+  return platform::NameOneFile(FullPath(output), FullPath(log));
 }
 
 }  // namespace

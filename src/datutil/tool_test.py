@@ -380,10 +380,11 @@ class Faults(FixtureTest):
             archive_bytes = archive.read()
         log_clash = "is the log, datutil.log"
         read_clash = "is a file that the scan reads"
-        for output, log_there, clash in [("datutil.log", False, log_clash),
-                                         ("./datutil.log", True, log_clash),
-                                         ("faults/../datutil.log", True, log_clash),
-                                         ("faults/good.zip", False, read_clash)]:
+        cases = [("datutil.log", False, log_clash), ("./datutil.log", True, log_clash),
+                 ("faults/../datutil.log", True, log_clash), ("faults/good.zip", False, read_clash)]
+        if CRLF:  # Windows' names are without regard to case
+            cases.append(("DATUTIL.LOG", False, log_clash))
+        for output, log_there, clash in cases:
             with self.subTest(output=output, log_there=log_there):
                 if log_there:
                     with open(self.path("datutil.log"), "wb") as log:

@@ -21,4 +21,8 @@ struct FileIdentity {
 // Follows links; empty when nothing is there or it cannot be looked at.
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path);
 
+// Whether two full paths of files not there yet would name one file: on Windows, whose file
+// names are without regard to case, also when they differ only in case.
+bool NameOneFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
 }  // namespace platform

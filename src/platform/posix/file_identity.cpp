@@ -11,4 +11,6 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
                       static_cast<std::uint64_t>(status.st_ino)};
 }
 
+bool NameOneFile(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }
+
 }  // namespace platform

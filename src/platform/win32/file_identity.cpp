@@ -18,4 +18,11 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
       (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
+bool NameOneFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  const std::wstring& wideA = a.native();
+  const std::wstring& wideB = b.native();
+  return CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
+                              static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace platform
