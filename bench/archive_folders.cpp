@@ -201,6 +201,26 @@ struct MadeFolder {
 
 std::uint64_t FileSize(const std::string& path) { return std::filesystem::file_size(path); }
 
+constexpr int kDeepLevels = 3000;
+
+// The chain of folders named "d" is made and removed a level at a time from the folder made
+// current, since its whole path is longer than the system takes at once.
+struct MadeDeepFolder {
+  MadeFolder made;
+  ~MadeDeepFolder() {
+    namespace fs = std::filesystem;
+    const fs::path start = fs::current_path();
+    fs::current_path(fs::path(made.folder.path()) / "game");
+    for (int level = 0; level < kDeepLevels; ++level) fs::current_path("d");
+    fs::remove("rom.bin");
+    for (int level = 0; level < kDeepLevels; ++level) {
+      fs::current_path("..");
+      fs::remove("d");
+    }
+    fs::current_path(start);
+  }
+};
+
 }  // namespace
 
 const ArchiveFolder& FolderOfArchives() {
@@ -242,6 +262,45 @@ const ArchiveFolder& FolderWithHugeMember() {
     zip.finish();
     archives.archiveBytes = FileSize(path);
     return folder;
+  }();
+  return made->archives;
+}
+
+const ArchiveFolder& FolderWithDeepRom() {
+  static const std::unique_ptr<MadeDeepFolder> made = [] {
+    namespace fs = std::filesystem;
+    auto deep = std::make_unique<MadeDeepFolder>();
+    ArchiveFolder& folder = deep->made.archives;
+    folder.path = deep->made.folder.path();
+    folder.archives = 1;
+    const fs::path start = fs::current_path();
+    fs::create_directory(folder.path + "/game");
+    fs::current_path(folder.path + "/game");
+    for (int level = 0; level < kDeepLevels; ++level) {
+      fs::create_directory("d");
+      fs::current_path("d");
+    }
+    std::ofstream("rom.bin", std::ios::binary) << "rom";
+    fs::current_path(start);
+    folder.romBytes = 3;
+    return deep;
+  }();
+  return made->made.archives;
+}
+
+const ArchiveFolder& FolderWithFlatRoms() {
+  static const std::unique_ptr<MadeFolder> made = [] {
+    auto flat = std::make_unique<MadeFolder>();
+    ArchiveFolder& folder = flat->archives;
+    folder.path = flat->folder.path();
+    folder.archives = 1;
+    std::filesystem::create_directory(flat->folder.file("game"));
+    for (int rom = 0; rom < 300; ++rom) {
+      std::ofstream(flat->folder.file("game/rom" + std::to_string(rom) + ".bin"), std::ios::binary)
+          << "rom";
+      folder.romBytes += 3;
+    }
+    return flat;
   }();
   return made->archives;
 }

@@ -20,4 +20,12 @@ const ArchiveFolder& FolderOfArchives();
 // One archive holding one member of 2 GB, made once per run.
 const ArchiveFolder& FolderWithHugeMember();
 
+// One folder game holding one small ROM 3,000 folders down, its path past Linux's 4,096 bytes,
+// made once per run.
+const ArchiveFolder& FolderWithDeepRom();
+
+// One folder game holding 300 small ROMs side by side, made once per run: the work that the
+// deep folder's walk is held against.
+const ArchiveFolder& FolderWithFlatRoms();
+
 }  // namespace bench

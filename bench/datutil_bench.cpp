@@ -59,6 +59,16 @@ void BM_ScanSha1HugeMember(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanSha1HugeMember)->Apply([](auto* b) { Times(b, 1); });
 
+void BM_ScanDeepFolders(benchmark::State& state) {
+  ProbeEachIteration(state, "scan", bench::FolderWithDeepRom(), "deep folders");
+}
+BENCHMARK(BM_ScanDeepFolders)->Apply([](auto* b) { Times(b, 5); });
+
+void BM_ScanFlatFolder(benchmark::State& state) {
+  ProbeEachIteration(state, "scan", bench::FolderWithFlatRoms(), "deep folders floor");
+}
+BENCHMARK(BM_ScanFlatFolder)->Apply([](auto* b) { Times(b, 5); });
+
 void PrintAgainstFloor(const char* what, const std::string& figure, double target) {
   const double taken = bench::Median(figure, 0);
   const double floor = bench::Median(figure + " floor", 0);
@@ -93,6 +103,14 @@ void PrintTargets() {
   PrintPeakMemory("Peak memory, scan", "scan");
   PrintPeakMemory("Peak memory, scan with -x", "scan -x");
   PrintPeakMemory("Peak memory, -x on a 2 GB member", "huge -x");
+  // Shown only: each level costs the system more than a file does (opening, listing and
+  // closing a folder), so the ratio tells the walk's growth, not a fixed bound.
+  const double deep = bench::Median("deep folders", 0);
+  const double flat = bench::Median("deep folders floor", 0);
+  std::printf("%-34s %.0f ms vs 300 files side by side %.0f ms: %.2fx\n",
+              "A ROM 3,000 folders down (shown)", deep * 1000, flat * 1000,
+              flat > 0 ? deep / flat : 0);
+  PrintProcessorTime("  (shown only)", "deep folders");
 }
 
 }  // namespace

@@ -11,17 +11,22 @@ find_package(ZLIB REQUIRED)
 if(WIN32)
   set(datutil_platform_sources
     src/platform/win32/digest.cpp
+    src/platform/win32/file_identity.cpp
+    src/platform/win32/folder.cpp
     src/platform/win32/name_text.cpp
     src/platform/win32/random_access_file.cpp
   )
   set(datutil_platform_libraries bcrypt)
   set(datutil_test_platform_sources
+    src/datutil/scan_win32_test.cpp
     src/platform/win32/temp_folder.cpp
   )
 else()
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   set(datutil_platform_sources
     src/platform/posix/digest.cpp
+    src/platform/posix/file_identity.cpp
+    src/platform/posix/folder.cpp
     src/platform/posix/name_text.cpp
     src/platform/posix/random_access_file.cpp
   )
@@ -97,6 +102,7 @@ target_sources(datutil_core PRIVATE
   src/datutil/dat_text.cpp
   src/datutil/listinfo_writer.cpp
   src/datutil/options.cpp
+  src/datutil/output_clash.cpp
   src/datutil/progress_line.cpp
   src/datutil/stop_request.cpp
   src/datutil/tool.cpp
@@ -145,7 +151,8 @@ if(WIN32)
   set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed Interrupted)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed Interrupted
+    LinuxFolders)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

@@ -21,6 +21,11 @@ bool DatNameLess(std::string_view a, std::string_view b) {
   return a < b;  // equal but for case: byte order, as unsigned char
 }
 
+bool DatNamesClash(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
+}
+
 void SortDat(std::vector<Game>& games) {
   const auto byName = [](const auto& x, const auto& y) { return DatNameLess(x.name, y.name); };
   for (Game& game : games) std::sort(game.roms.begin(), game.roms.end(), byName);

@@ -36,6 +36,10 @@ struct Finding {
 // folder always gives the same dat, whatever the platform or the file system's order.
 bool DatNameLess(std::string_view a, std::string_view b);
 
+// Names equal without regard to ASCII case, which a dat's reader takes for one name, and which
+// the dat's order puts side by side. No Unicode folding: only ASCII letters fold.
+bool DatNamesClash(std::string_view a, std::string_view b);
+
 // Puts the games, and the ROMs within each game, in the dat's order.
 void SortDat(std::vector<Game>& games);
 

@@ -8,10 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "datutil/zip_reader.h"
 #include "platform/digest.h"
+#include "platform/folder.h"
 #include "platform/name_text.h"
 #include "platform/random_access_file.h"
 
@@ -30,10 +32,21 @@ Finding MakeFinding(const fs::path& path, std::string message, bool skipped) {
   return {PathText(path), std::move(message), skipped};
 }
 
+// A folder of a folder game, known by the folder it lies in: a walk down thousands of levels
+// keeps each name once, never the whole path at every level.
+struct FolderNode {
+  std::size_t parent = 0;  // kGameFolder for the game's own folder
+  fs::path name;
+};
+
+constexpr std::size_t kGameFolder = static_cast<std::size_t>(-1);
+
 // A file of a folder game, found before the scan starts.
 struct FolderFile {
-  fs::path path;
+  std::size_t folder = 0;  // in Job::folders
+  fs::path name;
   std::string romName;
+  std::uint64_t bytes = 0;  // measured only for a caller that follows the progress
 };
 
 // One game to read: an archive, or a folder whose files were found beforehand.
@@ -43,6 +56,7 @@ struct Job {
   bool isArchive = false;
   std::uint64_t bytes = 0;  // on disk: the archive, or the folder's files together; measured
                             // only for a caller that follows the progress
+  std::vector<FolderNode> folders;  // of a folder game: its own first
   std::vector<FolderFile> files;
   std::vector<Finding> findings;
   bool broken = false;  // already found unfit to be a game
@@ -51,29 +65,19 @@ struct Job {
 struct Outcome {
   std::optional<Game> game;
   std::vector<Finding> findings;
+  std::vector<platform::FileIdentity> filesRead;
 };
 
-enum class EntryKind { kFolder, kFile, kOther, kUnreachable };
-
-// Follows links, so a link to an archive or a folder counts as one; a link that loops or
-// leads nowhere is unreachable. The type the folder's listing gave serves where it is known,
-// so only a link costs a look at what it leads to.
-EntryKind KindOf(const fs::directory_entry& entry, std::string& error) {
-  std::error_code code;
-  const bool isLink = entry.is_symlink(code);
-  const bool isFolder = !code && entry.is_directory(code);
-  const bool isFile = !code && !isFolder && entry.is_regular_file(code);
-  if (code) {
-    error = code.message();
-    return EntryKind::kUnreachable;
+// The path of a folder of a folder game, or of an entry in it, for the log only.
+fs::path PathInGame(const Job& job, std::size_t folder, const fs::path& name = {}) {
+  std::vector<const fs::path*> way;  // from the folder up to the game's own, left out
+  for (std::size_t at = folder; job.folders[at].parent != kGameFolder;
+       at = job.folders[at].parent) {
+    way.push_back(&job.folders[at].name);
   }
-  if (isLink && !fs::exists(entry.status(code))) {
-    error = code ? code.message() : "leads nowhere";
-    return EntryKind::kUnreachable;
-  }
-  if (isFolder) return EntryKind::kFolder;
-  if (isFile) return EntryKind::kFile;
-  return EntryKind::kOther;
+  fs::path path = job.path;
+  for (auto below = way.rbegin(); below != way.rend(); ++below) path /= **below;
+  return name.empty() ? path : path / name;
 }
 
 // Compared in the platform's own characters, which on Windows are wide.
@@ -87,99 +91,162 @@ bool IsZipName(const fs::path& path) {
          });
 }
 
-constexpr const char* kSpecialFile = "not a regular file: skipped without opening it";
+constexpr const char* kSpecialFile = "not a regular file: not opened";
 
-// Lists a folder game's files, its subfolders' too. A folder that a link leads back into
-// would repeat for ever, so the folders on the way down are kept to compare with.
-void WalkFolder(const fs::path& folder, const std::string& prefix, std::vector<fs::path>& way,
-                Job& job) {
-  std::error_code code;
-  const fs::path real = fs::canonical(folder, code);
-  if (code || std::find(way.begin(), way.end(), real) != way.end()) {
-    job.findings.push_back(MakeFinding(folder,
-                                       code ? "cannot read folder: " + code.message()
-                                            : "a link leads back into a folder it lies in",
-                                       true));
-    job.broken = true;
-    return;
+using Kind = platform::Folder::Kind;
+
+// Lists a folder game's files, its subfolders' too, depth first through the folders held
+// open on the way down. A folder that a link leads back into would repeat for ever: it is
+// known by its identity among the folders open above it. Anything in the game that is not
+// read whole leaves the game out, so that the dat never holds a game missing a file.
+class GameWalk {
+ public:
+  GameWalk(Job& job, bool measure) : job_(job), measure_(measure) {}
+
+  void walk(const platform::Folder& source, const fs::path& name) {
+    enter(source, name, kGameFolder, 0);
+    while (!levels_.empty()) {
+      Level& level = levels_.back();
+      if (level.next == level.entries.size()) {
+        above_.erase(level.folder->identity());
+        prefix_.resize(level.prefixSize);
+        levels_.pop_back();
+        continue;
+      }
+      const platform::Folder::Entry& entry = level.entries[level.next++];
+      take(level, entry);
+    }
   }
-  fs::directory_iterator entries(folder, code);
-  if (code) {
-    job.findings.push_back(MakeFinding(folder, "cannot read folder: " + code.message(), true));
-    job.broken = true;
-    return;
-  }
-  way.push_back(real);
-  for (; entries != fs::directory_iterator(); entries.increment(code)) {
-    const fs::directory_entry& entry = *entries;
-    const std::string romName = prefix + PathText(entry.path().filename());
-    std::string error;
-    switch (KindOf(entry, error)) {
-      case EntryKind::kFolder:
-        WalkFolder(entry.path(), romName + "/", way, job);
+
+ private:
+  struct Level {
+    std::unique_ptr<platform::Folder> folder;
+    std::vector<platform::Folder::Entry> entries;
+    std::size_t next = 0;
+    std::size_t node = 0;        // in Job::folders
+    std::size_t prefixSize = 0;  // of the ROM names' prefix above this folder
+  };
+
+  void take(const Level& level, const platform::Folder::Entry& entry) {
+    switch (entry.kind) {
+      case Kind::kFolder: {
+        const std::size_t prefixSize = prefix_.size();
+        prefix_ += PathText(entry.name) + "/";
+        if (!enter(*level.folder, entry.name, level.node, prefixSize)) prefix_.resize(prefixSize);
         break;
-      case EntryKind::kFile:
-        job.files.push_back({entry.path(), romName});
+      }
+      case Kind::kFile:
+        job_.files.push_back({level.node, entry.name, prefix_ + PathText(entry.name),
+                              measure_ ? level.folder->fileSize(entry.name) : 0});
         break;
-      case EntryKind::kOther:
-        job.findings.push_back(MakeFinding(entry.path(), kSpecialFile, true));
+      case Kind::kOther:
+        leaveOut(PathInGame(job_, level.node, entry.name), kSpecialFile);
         break;
-      case EntryKind::kUnreachable:
-        job.findings.push_back(MakeFinding(entry.path(), "cannot follow: " + error, true));
-        job.broken = true;
+      case Kind::kUnreachable:
+        leaveOut(PathInGame(job_, level.node, entry.name), "cannot follow: " + entry.error);
         break;
     }
   }
-  way.pop_back();
-  if (code) {
-    job.findings.push_back(MakeFinding(folder, "cannot read folder: " + code.message(), true));
-    job.broken = true;
+
+  // Returns whether the folder was opened and listed, to be walked next. Adding its level
+  // moves the levels above, so nothing of the parent's is used after that.
+  bool enter(const platform::Folder& parent, const fs::path& name, std::size_t parentNode,
+             std::size_t prefixSize) {
+    job_.folders.push_back({parentNode, name});
+    const std::size_t node = job_.folders.size() - 1;
+    std::string error;
+    Level level{parent.openFolder(name, error)};
+    if (!level.folder) {
+      leaveOut(PathInGame(job_, node), "cannot read folder: " + error);
+      return false;
+    }
+    if (above_.contains(level.folder->identity())) {
+      leaveOut(PathInGame(job_, node), "a link leads back into a folder it lies in");
+      return false;
+    }
+    if (!level.folder->list(level.entries, error)) {
+      leaveOut(PathInGame(job_, node), "cannot read folder: " + error);
+      return false;
+    }
+    above_.insert(level.folder->identity());
+    level.node = node;
+    level.prefixSize = prefixSize;
+    levels_.push_back(std::move(level));
+    return true;
   }
-}
+
+  void leaveOut(const fs::path& path, std::string why) {
+    job_.findings.push_back(MakeFinding(path, std::move(why), true));
+    job_.broken = true;
+  }
+
+  Job& job_;
+  const bool measure_;
+  std::vector<Level> levels_;
+  std::set<platform::FileIdentity> above_;
+  std::string prefix_;  // the ROM names' prefix: the folders below the game's, each with '/'
+};
 
 // Sorts what lies directly in source into games and findings.
-std::string PlanScan(const fs::path& source, std::vector<Job>& jobs,
+std::string PlanScan(const fs::path& source, bool measure, std::vector<Job>& jobs,
                      std::vector<Finding>& findings) {
-  std::error_code code;
-  fs::directory_iterator entries(source, code);
-  if (code) return "cannot read the source folder " + PathText(source) + ": " + code.message();
-  for (; entries != fs::directory_iterator(); entries.increment(code)) {
-    const fs::directory_entry& entry = *entries;
-    std::string error;
-    const EntryKind kind = KindOf(entry, error);
-    if (kind == EntryKind::kFolder) {
-      Job job{entry.path(), PathText(entry.path().filename())};
-      std::vector<fs::path> way;
-      WalkFolder(entry.path(), "", way, job);
+  std::string error;
+  const auto folder = platform::Folder::Open(source, error);
+  std::vector<platform::Folder::Entry> entries;
+  if (!folder || !folder->list(entries, error)) {
+    return "cannot read the source folder " + PathText(source) + ": " + error;
+  }
+  for (const platform::Folder::Entry& entry : entries) {
+    const fs::path path = source / entry.name;
+    if (entry.kind == Kind::kFolder) {
+      Job job{path, PathText(entry.name)};
+      GameWalk(job, measure).walk(*folder, entry.name);
+      for (const FolderFile& file : job.files) job.bytes += file.bytes;
       jobs.push_back(std::move(job));
-    } else if (kind == EntryKind::kFile && IsZipName(entry.path())) {
-      jobs.push_back({entry.path(), PathText(entry.path().stem()), true});
-    } else if (kind == EntryKind::kFile) {
+    } else if (entry.kind == Kind::kFile && IsZipName(entry.name)) {
+      jobs.push_back({path, PathText(fs::path(entry.name).stem()), true,
+                      measure ? folder->fileSize(entry.name) : 0});
+    } else if (entry.kind == Kind::kFile) {
       findings.push_back(
-          MakeFinding(entry.path(), "neither a zip archive nor a folder: not a game", false));
-    } else if (kind == EntryKind::kOther) {
-      findings.push_back(MakeFinding(entry.path(), kSpecialFile, true));
+          MakeFinding(path, "neither a zip archive nor a folder: not a game", false));
+    } else if (entry.kind == Kind::kOther) {
+      findings.push_back(MakeFinding(path, kSpecialFile, true));
     } else {
-      findings.push_back(MakeFinding(entry.path(), "cannot follow: " + error, true));
+      findings.push_back(MakeFinding(path, "cannot follow: " + entry.error, true));
     }
   }
-  if (code) return "cannot read the source folder " + PathText(source) + ": " + code.message();
   return {};
 }
 
-std::uint64_t SizeOf(const fs::path& path) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  return error ? 0 : size;
-}
+// The folders from a folder game's own down to the one whose file is read, held open. The
+// files come in the walk's order, so each folder is opened once as the reading goes down.
+class OpenFolders {
+ public:
+  explicit OpenFolders(const Job& job) : job_(job) {}
 
-// Only a caller that follows the progress needs the sizes, which cost a look at every file.
-void MeasureSizes(std::vector<Job>& jobs) {
-  for (Job& job : jobs) {
-    job.bytes = job.isArchive ? SizeOf(job.path) : 0;
-    for (const FolderFile& file : job.files) job.bytes += SizeOf(file.path);
+  const platform::Folder* open(std::size_t node, std::string& error) {
+    std::vector<std::size_t> down;  // from the game's own folder to node
+    for (std::size_t at = node; at != kGameFolder; at = job_.folders[at].parent) {
+      down.push_back(at);
+    }
+    std::reverse(down.begin(), down.end());
+    std::size_t same = 0;
+    while (same < open_.size() && same < down.size() && open_[same].first == down[same]) ++same;
+    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(same), open_.end());
+    for (std::size_t depth = same; depth < down.size(); ++depth) {
+      auto folder = depth == 0
+                        ? platform::Folder::Open(job_.path, error)
+                        : open_.back().second->openFolder(job_.folders[down[depth]].name, error);
+      if (!folder) return nullptr;
+      open_.emplace_back(down[depth], std::move(folder));
+    }
+    return open_.back().second.get();
   }
-}
+
+ private:
+  const Job& job_;
+  std::vector<std::pair<std::size_t, std::unique_ptr<platform::Folder>>> open_;
+};
 
 // Tells the caller's progress function, one call at a time.
 class ProgressReporter {
@@ -218,8 +285,8 @@ class Reader {
     pending_ = 0;
     if (!job.broken) {
       Game game{job.gameName, {}};
-      const bool whole = job.isArchive ? readArchive(job, game, outcome.findings)
-                                       : readFolder(job, game, outcome.findings);
+      const bool whole =
+          job.isArchive ? readArchive(job, game, outcome) : readFolder(job, game, outcome);
       if (whole && game.roms.empty()) {
         outcome.findings.push_back(MakeFinding(job.path,
                                                job.isArchive ? "empty archive: a game without ROMs"
@@ -253,13 +320,15 @@ class Reader {
     pending_ = 0;
   }
 
-  bool readArchive(const Job& job, Game& game, std::vector<Finding>& findings) {
+  bool readArchive(const Job& job, Game& game, Outcome& outcome) {
+    std::vector<Finding>& findings = outcome.findings;
     std::string error;
     const auto archive = platform::RandomAccessFile::Open(job.path, error);
     if (!archive) {
       findings.push_back(MakeFinding(job.path, "cannot open: " + error, true));
       return false;
     }
+    outcome.filesRead.push_back(archive->identity());
     const ZipDirectory directory = ReadZipDirectory(*archive);
     if (!directory.error.empty()) {
       findings.push_back(MakeFinding(job.path, directory.error, true));
@@ -302,12 +371,25 @@ class Reader {
     return {};
   }
 
-  bool readFolder(const Job& job, Game& game, std::vector<Finding>& findings) {
+  bool readFolder(const Job& job, Game& game, Outcome& outcome) {
+    OpenFolders folders(job);
     for (const FolderFile& file : job.files) {
+      std::string error;
+      const platform::Folder* folder = folders.open(file.folder, error);
+      if (!folder) {
+        outcome.findings.push_back(
+            MakeFinding(PathInGame(job, file.folder), "cannot read folder: " + error, true));
+        return false;
+      }
+      const auto opened = platform::RandomAccessFile::OpenIn(*folder, file.name, error);
       Rom rom{file.romName};
-      const std::string error = hashFile(file.path, rom);
+      if (opened) {
+        outcome.filesRead.push_back(opened->identity());
+        error = hashFile(*opened, rom);
+      }
       if (!error.empty()) {
-        findings.push_back(MakeFinding(file.path, "cannot read: " + error, true));
+        outcome.findings.push_back(
+            MakeFinding(PathInGame(job, file.folder, file.name), "cannot read: " + error, true));
         return false;
       }
       game.roms.push_back(std::move(rom));
@@ -315,15 +397,13 @@ class Reader {
     return true;
   }
 
-  std::string hashFile(const fs::path& path, Rom& rom) {
+  std::string hashFile(platform::RandomAccessFile& file, Rom& rom) {
     std::string error;
-    const auto file = platform::RandomAccessFile::Open(path, error);
-    if (!file) return error;
     buffer_.resize(kReadBufferSize);  // once per thread, and only when folders are read
     auto digest = extraDigest();
     uLong crc = crc32(0, nullptr, 0);
     while (true) {
-      const std::int64_t count = file->readAt(rom.size, buffer_, error);
+      const std::int64_t count = file.readAt(rom.size, buffer_, error);
       if (count < 0) return error;
       if (count == 0) break;
       const auto piece = std::span(buffer_).first(static_cast<std::size_t>(count));
@@ -344,6 +424,52 @@ class Reader {
   std::uint64_t pending_ = 0;
   std::uint64_t reported_ = 0;
 };
+
+// Of games whose names clash, the first in the dat's order is kept: names that differ in
+// case by byte order, one name from an archive and a folder the archive, and two spellings
+// that decode to one name the file name first in byte order.
+void LeaveOutClashingNames(const std::vector<Job>& jobs, std::vector<Outcome>& outcomes) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    if (outcomes[i].game) order.push_back(i);
+  }
+  const auto first = [&](std::size_t a, std::size_t b) {
+    const std::string& nameA = jobs[a].gameName;
+    const std::string& nameB = jobs[b].gameName;
+    if (nameA != nameB) return DatNameLess(nameA, nameB);
+    if (jobs[a].isArchive != jobs[b].isArchive) return jobs[a].isArchive;
+    return jobs[a].path.native() < jobs[b].path.native();
+  };
+  std::sort(order.begin(), order.end(), first);
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const std::size_t i = order[at];
+    if (at == 0 || !DatNamesClash(jobs[i].gameName, jobs[kept].gameName)) {
+      kept = i;
+      continue;
+    }
+    outcomes[i].game.reset();
+    outcomes[i].findings.push_back(MakeFinding(jobs[i].path,
+                                               "the game name \"" + jobs[i].gameName +
+                                                   "\" clashes with that of " +
+                                                   PathText(jobs[kept].path) + ", which is kept",
+                                               true));
+  }
+}
+
+// A dat may hold two ROMs of one name in a game, as an archive may: they stay, and the log
+// says so, since a reader of the dat may take them for one.
+void NoteRepeatedRomNames(const Job& job, const Game& game, std::vector<Finding>& findings) {
+  std::vector<std::string_view> names;
+  for (const Rom& rom : game.roms) names.push_back(rom.name);
+  std::sort(names.begin(), names.end(), DatNameLess);
+  for (std::size_t at = 1; at < names.size(); ++at) {
+    if (!DatNamesClash(names[at - 1], names[at])) continue;
+    if (at >= 2 && DatNamesClash(names[at - 2], names[at])) continue;  // said once a name
+    findings.push_back(MakeFinding(
+        job.path, "more than one ROM named \"" + std::string(names[at]) + "\": all kept", false));
+  }
+}
 
 // Each thread takes the next game not yet taken; its outcome lands in that game's own slot,
 // so the result never depends on which thread finishes first.
@@ -375,16 +501,24 @@ std::vector<Outcome> ReadAll(const std::vector<Job>& jobs, const ScanOptions& op
 ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& options) {
   ScanResult result;
   std::vector<Job> jobs;
-  result.error = PlanScan(source, jobs, result.findings);
+  result.error = PlanScan(source, static_cast<bool>(options.onProgress), jobs, result.findings);
   if (!result.error.empty()) return result;
-  if (options.onProgress) MeasureSizes(jobs);
-  for (Outcome& outcome : ReadAll(jobs, options)) {
-    if (outcome.game) result.games.push_back(std::move(*outcome.game));
+  std::vector<Outcome> outcomes = ReadAll(jobs, options);
+  LeaveOutClashingNames(jobs, outcomes);
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    Outcome& outcome = outcomes[i];
+    if (outcome.game) {
+      NoteRepeatedRomNames(jobs[i], *outcome.game, outcome.findings);
+      result.games.push_back(std::move(*outcome.game));
+    }
     for (Finding& finding : outcome.findings) result.findings.push_back(std::move(finding));
+    result.filesRead.insert(result.filesRead.end(), outcome.filesRead.begin(),
+                            outcome.filesRead.end());
   }
   SortDat(result.games);
   std::stable_sort(result.findings.begin(), result.findings.end(),
                    [](const Finding& a, const Finding& b) { return DatNameLess(a.path, b.path); });
+  std::sort(result.filesRead.begin(), result.filesRead.end());
   for (const Game& game : result.games) {
     result.romCount += game.roms.size();
     for (const Rom& rom : game.roms) result.romBytes += rom.size;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datutil/dat.h"
+#include "platform/file_identity.h"
 
 namespace datutil {
 
@@ -29,13 +30,15 @@ struct ScanResult {
   std::vector<Game> games;        // in the dat's order (SortDat)
   std::vector<Finding> findings;  // in a fixed order, whatever order the work finished in
   std::uint64_t romCount = 0;
-  std::uint64_t romBytes = 0;  // uncompressed
+  std::uint64_t romBytes = 0;                     // uncompressed
+  std::vector<platform::FileIdentity> filesRead;  // sorted: what a dat must not be written over
 };
 
 // Each zip archive directly in source is a game named after the file without its extension;
 // each folder directly in it is a game whose files, and the files of its subfolders, are
-// its ROMs. Broken input never stops the scan: it is a finding, and the game is left out.
-// Archives are read in parallel on every core.
+// its ROMs. Broken input never stops the scan: it is a finding, and the game is left out;
+// so is a game whose name clashes with another's (DatNamesClash). Archives are read in
+// parallel on every core.
 ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& options);
 
 }  // namespace datutil

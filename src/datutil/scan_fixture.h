@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,39 @@ inline std::vector<std::string> GameNames(const ScanResult& result) {
   std::vector<std::string> names;
   for (const Game& game : result.games) names.push_back(game.name);
   return names;
+}
+
+// A game made broken, beside good ones: the scan leaves out the broken game only, and says
+// why, with or without reading the members.
+struct BrokenCase {
+  const char* what;
+  std::function<void(const std::filesystem::path&)> make;  // makes the broken game there
+  const char* reason;                                      // a phrase of each finding's message
+  bool onlyWhenReadingMembers = false;
+};
+
+inline void ExpectLeftOut(const BrokenCase& test) {
+  for (const ExtraDigest extra : {ExtraDigest::kNone, ExtraDigest::kSha1}) {
+    SCOPED_TRACE(test.what + std::string(extra == ExtraDigest::kNone ? "" : " with -x"));
+    platform::TempFolder scratch;
+    const std::filesystem::path folder = scratch.path();
+    WriteArchive(folder / "good.zip", {{.name = "g", .data = "abc"}});
+    WriteFile(folder / "good folder" / "g", "abc");
+    test.make(folder / "broken");
+    const ScanResult result = ScanFolder(folder, {.extraDigest = extra});
+    ASSERT_EQ(result.error, "");
+    if (extra == ExtraDigest::kNone && test.onlyWhenReadingMembers) {
+      EXPECT_EQ(result.games.size(), 3u);
+      continue;
+    }
+    EXPECT_EQ(GameNames(result), (std::vector<std::string>{"good", "good folder"}));
+    ASSERT_FALSE(result.findings.empty());
+    for (const Finding& finding : result.findings) {
+      EXPECT_TRUE(finding.skipped) << finding.path << ": " << finding.message;
+      EXPECT_NE(finding.path.find("broken"), std::string::npos) << finding.path;
+      EXPECT_NE(finding.message.find(test.reason), std::string::npos) << finding.message;
+    }
+  }
 }
 
 // A scratch folder to scan.

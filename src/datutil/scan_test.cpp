@@ -26,14 +26,6 @@ constexpr const char* kAbcMd5 = "900150983cd24fb0d6963f7d28e17f72";
 constexpr const char* kEmptySha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709";
 constexpr std::uint32_t kAbcCrc = 0x352441c2;
 
-// Windows, and Wine, may refuse to make symbolic links.
-bool CanMakeLinks() {
-  const platform::TempFolder scratch;
-  std::error_code error;
-  fs::create_symlink("target", fs::path(scratch.path()) / "link", error);
-  return !error;
-}
-
 TEST_F(ScanTest, ArchivesAndFoldersBecomeGamesInTheDatsOrder) {
   WriteArchive(source() / "zeta.zip", {{.name = "b.bin", .data = "abc"},
                                        {.name = "dir/", .data = "", .deflate = false},
@@ -97,88 +89,43 @@ TEST_F(ScanTest, EmptyArchivesAndFoldersAreGamesWithoutRoms) {
   for (const Finding& finding : result.findings) EXPECT_FALSE(finding.skipped);
 }
 
-// Each broken game sits beside a good one; the scan leaves out the broken game only and says
-// why, with or without reading the members.
+// Each broken game sits beside a good one. Those that only a POSIX folder can hold are in
+// scan_posix_test.cpp.
 TEST_F(ScanTest, BrokenGamesAreLeftOutAndTheRestIsScanned) {
   const std::string data(100000, 'd');
   ZipLayout truncated;
   truncated.entries = {{.name = "a", .data = data, .deflate = false}};
-  struct Case {
-    const char* what;
-    std::function<void(const fs::path&)> make;  // makes the broken game at this path
-    bool onlyWhenReadingMembers = false;
-    bool makesLinks = false;
-  };
-  const Case cases[] = {
+  const testing::BrokenCase cases[] = {
       {"truncated archive",
        [&](const fs::path& at) {
          WriteFile(at.string() + ".zip", testing::BuildZip(truncated).substr(0, 5000));
-       }},
-      {"not an archive", [&](const fs::path& at) { WriteFile(at.string() + ".zip", data); }},
+       },
+       "no end of central directory"},
+      {"not an archive", [&](const fs::path& at) { WriteFile(at.string() + ".zip", data); },
+       "not a zip archive"},
       {"encrypted member",
        [&](const fs::path& at) {
          WriteArchive(at.string() + ".zip", {{.name = "ok", .data = "ok"},
                                              {.name = "locked", .data = data, .encrypted = true}});
-       }},
+       },
+       "\"locked\": encrypted"},
       {"another method",
        [&](const fs::path& at) {
          WriteArchive(at.string() + ".zip", {{.name = "b", .data = data, .declaredMethod = 14}});
-       }},
+       },
+       "compression method 14 is not supported"},
       {"CRC disagrees",
        [&](const fs::path& at) {
          WriteArchive(at.string() + ".zip", {{.name = "c", .data = data, .declaredCrc = 7}});
        },
-       true},
+       "CRC-32 disagrees", true},
       {"size disagrees",
        [&](const fs::path& at) {
          WriteArchive(at.string() + ".zip", {{.name = "s", .data = data, .declaredSize = 99}});
        },
-       true},
-      {"link loop",
-       [](const fs::path& at) {
-         fs::create_symlink(at.string() + "-b.zip", at.string() + ".zip");
-         fs::create_symlink(at.string() + ".zip", at.string() + "-b.zip");
-       },
-       false, true},
-      {"folder linking back into itself",
-       [](const fs::path& at) {
-         WriteFile(at / "rom.bin", "abc");
-         fs::create_directory_symlink("..", at / "up");
-       },
-       false, true},
-      {"link loop inside a folder game",
-       [](const fs::path& at) {
-         WriteFile(at / "rom.bin", "abc");
-         fs::create_symlink(at / "y", at / "x");
-         fs::create_symlink(at / "x", at / "y");
-       },
-       false, true},
+       "inflates to", true},
   };
-  const bool canMakeLinks = CanMakeLinks();
-  for (const Case& test : cases) {
-    if (test.makesLinks && !canMakeLinks) continue;
-    for (const ExtraDigest extra : {ExtraDigest::kNone, ExtraDigest::kSha1}) {
-      SCOPED_TRACE(test.what + std::string(extra == ExtraDigest::kNone ? "" : " with -x"));
-      platform::TempFolder scratch;
-      const fs::path folder = scratch.path();
-      WriteArchive(folder / "good.zip", {{.name = "g", .data = "abc"}});
-      WriteFile(folder / "good folder" / "g", "abc");
-      test.make(folder / "broken");
-      const ScanResult result = ScanFolder(folder, {.extraDigest = extra});
-      ASSERT_EQ(result.error, "");
-      const bool broken = extra != ExtraDigest::kNone || !test.onlyWhenReadingMembers;
-      if (!broken) {
-        EXPECT_EQ(result.games.size(), 3u);
-        continue;
-      }
-      EXPECT_EQ(GameNames(result), (std::vector<std::string>{"good", "good folder"}));
-      ASSERT_FALSE(result.findings.empty());
-      for (const Finding& finding : result.findings) {
-        EXPECT_TRUE(finding.skipped) << finding.path << ": " << finding.message;
-        EXPECT_NE(finding.path.find("broken"), std::string::npos) << finding.path;
-      }
-    }
-  }
+  for (const testing::BrokenCase& test : cases) testing::ExpectLeftOut(test);
 }
 
 TEST_F(ScanTest, ManyGamesInParallelGiveTheSameResultEachTime) {
@@ -208,6 +155,47 @@ TEST_F(ScanTest, ManyGamesInParallelGiveTheSameResultEachTime) {
   for (std::size_t i = 0; i < first.games.size(); ++i) {
     EXPECT_EQ(second.games[i].roms.at(0).sha1, first.games[i].roms.at(0).sha1);
   }
+  // From Python's hashlib: 5,000 and 195,000 times "x".
+  const auto sha1Of = [&](const std::string& name) {
+    for (const Game& game : first.games) {
+      if (game.name == name) return game.roms.at(0).sha1;
+    }
+    return std::string("no game ") + name;
+  };
+  EXPECT_EQ(sha1Of("game1"), "c068a1f54d77965b428a7969125313ce29abb93b");
+  EXPECT_EQ(sha1Of("game39"), "62216cb6b97203696df187f5ff7dbc3983163d61");
+}
+
+// An archive and a folder of one name: the archive is kept, and the log names both.
+TEST_F(ScanTest, OfGamesWhoseNamesClashOneIsKept) {
+  WriteArchive(source() / "pac.zip", {{.name = "zipped", .data = "abc"}});
+  WriteFile(source() / "pac" / "loose", "abc");
+  WriteFile(source() / "Pacman" / "rom", "abc");
+  const ScanResult result = ScanFolder(source(), {});
+  ASSERT_EQ(GameNames(result), (std::vector<std::string>{"pac", "Pacman"}));
+  EXPECT_EQ(result.games[0].roms.at(0).name, "zipped");
+  ASSERT_EQ(result.findings.size(), 1u);
+  const Finding& clash = result.findings[0];
+  EXPECT_TRUE(clash.skipped);
+  EXPECT_EQ(fs::path(clash.path).filename(), "pac");
+  EXPECT_NE(clash.message.find("clashes with that of " + (source() / "pac.zip").string()),
+            std::string::npos)
+      << clash.message;
+}
+
+// A zip may hold two members of one name; a reader of the dat may take them for one.
+TEST_F(ScanTest, RomsOfOneNameInAGameStayAndAreNoted) {
+  WriteArchive(source() / "twice.zip", {{.name = "x", .data = "abc"},
+                                        {.name = "X", .data = "d"},
+                                        {.name = "x", .data = ""},
+                                        {.name = "y", .data = ""}});
+  const ScanResult result = ScanFolder(source(), {});
+  ASSERT_EQ(GameNames(result), (std::vector<std::string>{"twice"}));
+  EXPECT_EQ(result.games[0].roms.size(), 4u);
+  ASSERT_EQ(result.findings.size(), 1u);
+  EXPECT_FALSE(result.findings[0].skipped);
+  EXPECT_NE(result.findings[0].message.find("more than one ROM named \"x\""), std::string::npos)
+      << result.findings[0].message;
 }
 
 TEST_F(ScanTest, ASourceThatCannotBeReadIsAnError) {

@@ -10,6 +10,7 @@
 #include "datutil/dat_text.h"
 #include "datutil/listinfo_writer.h"
 #include "datutil/options.h"
+#include "datutil/output_clash.h"
 #include "datutil/progress_line.h"
 #include "datutil/scan.h"
 #include "datutil/xml_writer.h"
@@ -153,6 +154,11 @@ int ScanAndWrite(const Options& options, const Console& console, StopRequest& st
   log.line("source: " + DatText(options.source));
   if (!scanned) return Stopped(log, console, stop);
   const ScanResult& scan = *scanned;
+  // Neither the dat nor the log is written: either would destroy what the run reads or writes.
+  if (const std::string clash = OutputClash(options.output, scan.filesRead); !clash.empty()) {
+    console.writeError("datutil: " + DatText(clash) + "\n");
+    return kNothingWritten;
+  }
   if (!scan.error.empty()) return NothingWritten(DatText(scan.error), log, console);
   log.line("scanned: " + std::to_string(scan.games.size()) + " games, " +
            std::to_string(scan.romCount) + " ROMs, " + std::to_string(scan.romBytes) +

@@ -328,45 +328,172 @@ class ExpectedDats(FixtureTest):
         self.assertNotIn("archives", run.stderr)
 
 
+def left_out_lines(test, source, name):
+    """The log's 'left out:' lines about the file name directly in source."""
+    prefix = re.compile(r"^left out: %s[/\\]%s(: |[/\\])" % (re.escape(source), re.escape(name)))
+    return [line for line in test.log_lines() if prefix.match(line)]
+
+
 class Faults(FixtureTest):
     """Broken archives are logged and left out; the rest is written; the status says so."""
 
-    BROKEN = ["truncated.zip", "notazip.zip", "corrupt.zip", "encrypted.zip", "method.zip"]
-    BROKEN_UNDER_X = ["badcrc.zip", "baddeflate.zip"]
+    # Each archive with what its log line must say.
+    BROKEN = {"truncated.zip": "no end of central directory",
+              "notazip.zip": "no end of central directory",
+              "corrupt.zip": "central directory lies beyond its end record",
+              "encrypted.zip": '"secret.bin": encrypted',
+              "method.zip": '"bzip2.bin": compression method 12 is not supported'}
+    BROKEN_UNDER_X = {"badcrc.zip": '"wrong.bin": CRC-32 disagrees',
+                      "baddeflate.zip": '"x.bin": deflate data damaged'}
 
     def check_run(self, arguments, digest, broken):
         run = self.run_tool(*arguments, "-o", "faults.dat", "faults")
         self.assertEqual(run.status, 1, run.stderr)
         _, games = self.read_dat("faults.dat", False)
         self.assertEqual(games, expected_games(self.manifest["faults"], digest))
-        left_out = [line for line in self.log_lines() if line.startswith("left out: ")]
-        for archive in broken:
-            self.assertEqual(len([line for line in left_out if archive in line]), 1,
-                             (archive, left_out))
+        for archive, reason in broken.items():
+            lines = left_out_lines(self, "faults", archive)
+            self.assertEqual(len(lines), 1, (archive, self.log_lines()))
+            self.assertIn(reason, lines[0])
             self.assertTrue(any(archive in line for line in run.stderr.splitlines()), archive)
+        left_out = [line for line in self.log_lines() if line.startswith("left out: ")]
         self.assertEqual(len(left_out), len(broken), left_out)
 
     def test_without_x_leaves_out_what_its_directory_shows_broken(self):
         self.check_run([], None, self.BROKEN)
 
     def test_with_x_also_leaves_out_what_does_not_inflate_to_its_crc(self):
-        self.check_run(["-x"], "sha1", self.BROKEN + self.BROKEN_UNDER_X)
+        self.check_run(["-x"], "sha1", {**self.BROKEN, **self.BROKEN_UNDER_X})
 
-    @unittest.skipIf(CRLF or os.name != "posix", "symlinks and FIFOs as Linux has them")
+    def test_a_game_name_from_an_archive_and_a_folder_is_kept_once(self):
+        os.makedirs(self.path(os.path.join("faults", "good")))
+        with open(self.path(os.path.join("faults", "good", "loose.bin")), "wb") as rom:
+            rom.write(b"from the folder")
+        run = self.run_tool("-o", "faults.dat", "faults")
+        self.assertEqual(run.status, 1, run.stderr)
+        _, games = self.read_dat("faults.dat", False)
+        self.assertEqual(games["good"], expected_games(self.manifest["faults"], None)["good"])
+        lines = left_out_lines(self, "faults", "good")
+        self.assertEqual(len(lines), 1, self.log_lines())
+        self.assertRegex(lines[0],
+                         r'"good" clashes with that of faults[/\\]good\.zip, which is kept$')
+
+    def test_an_output_onto_the_log_or_a_scanned_file_is_refused(self):
+        with open(self.path(os.path.join("faults", "good.zip")), "rb") as archive:
+            archive_bytes = archive.read()
+        log_clash = "is the log, datutil.log"
+        read_clash = "is a file that the scan reads"
+        cases = [("datutil.log", False, log_clash), ("./datutil.log", True, log_clash),
+                 ("faults/../datutil.log", True, log_clash), ("faults/good.zip", False, read_clash)]
+        if CRLF:  # Windows' names are without regard to case
+            cases.append(("DATUTIL.LOG", False, log_clash))
+        for output, log_there, clash in cases:
+            with self.subTest(output=output, log_there=log_there):
+                if log_there:
+                    with open(self.path("datutil.log"), "wb") as log:
+                        log.write(b"an old log\n")
+                run = self.run_tool("-o", output, "faults")
+                self.assertEqual(run.status, 2)
+                self.assertEqual(run.stderr.splitlines(),
+                                 ["datutil: -o %s %s: nothing written" % (output, clash)])
+                if log_there:
+                    with open(self.path("datutil.log"), "rb") as log:
+                        self.assertEqual(log.read(), b"an old log\n")
+                    os.remove(self.path("datutil.log"))
+                self.assertFalse(os.path.exists(self.path("datutil.log")))
+                with open(self.path(os.path.join("faults", "good.zip")), "rb") as archive:
+                    self.assertEqual(archive.read(), archive_bytes)
+
+
+def step(folder, name):
+    """Opens name in the open folder, and closes that."""
+    below = os.open(name, os.O_RDONLY, dir_fd=folder)
+    os.close(folder)
+    return below
+
+
+def remove_chain(top, levels):
+    """Removes a chain of folders named "d" with nothing but the last in the bottom one."""
+    folder = os.open(top, os.O_RDONLY)
+    for _ in range(levels):
+        folder = step(folder, "d")
+    for name in os.listdir(folder):
+        os.unlink(name, dir_fd=folder)
+    for _ in range(levels):
+        folder = step(folder, "..")
+        os.rmdir("d", dir_fd=folder)
+    os.close(folder)
+
+
+class LinuxFolders(FixtureTest):
+    """What only a Linux folder holds: FIFOs, links any user makes, names that differ only in
+    case, paths longer than the system takes at once. Registered for the Linux build alone."""
+
     def test_non_regular_files_and_link_loops_never_stop_the_scan(self):
         faults = self.path("faults")
         os.symlink(".", os.path.join(faults, "loop"))
         os.mkfifo(os.path.join(faults, "fifo.zip"))
-        game = os.path.join(faults, "with fifo")
-        os.makedirs(game)
-        os.mkfifo(os.path.join(game, "pipe.bin"))
+        for game, name in (("with fifo", "pipe.bin"), ("with device", "zero"),
+                           ("with dangling link", "gone")):
+            os.makedirs(os.path.join(faults, game))
+            with open(os.path.join(faults, game, "rom.bin"), "wb") as rom:
+                rom.write(b"sound")
+        os.mkfifo(os.path.join(faults, "with fifo", "pipe.bin"))
+        os.symlink("/dev/zero", os.path.join(faults, "with device", "zero"))
+        os.symlink("nowhere", os.path.join(faults, "with dangling link", "gone"))
         run = self.run_tool("-o", "faults.dat", "faults")
         self.assertEqual(run.status, 1, run.stderr)
         _, games = self.read_dat("faults.dat", False)
-        self.assertIn("good", games)
-        log = "\n".join(self.log_lines())
-        for name in ("fifo.zip", "pipe.bin", "loop"):
-            self.assertIn(name, log)
+        self.assertEqual(games, expected_games(self.manifest["faults"], None))
+        for name, reason in (("fifo.zip", "not a regular file"),
+                             ("with fifo/pipe.bin", "not a regular file"),
+                             ("with device/zero", "not a regular file"),
+                             ("with dangling link/gone", "cannot follow: leads nowhere"),
+                             ("loop/loop", "a link leads back into a folder it lies in")):
+            with self.subTest(name=name):
+                lines = left_out_lines(self, "faults", name)
+                self.assertEqual(len(lines), 1, self.log_lines())
+                self.assertIn(reason, lines[0])
+
+    def test_names_equal_but_for_case_are_one_game(self):
+        shutil.copy(self.path("faults/good.zip"), self.path("faults/GOOD.ZIP"))
+        run = self.run_tool("-o", "faults.dat", "faults")
+        self.assertEqual(run.status, 1, run.stderr)
+        _, games = self.read_dat("faults.dat", False)
+        self.assertIn("GOOD", games)
+        self.assertNotIn("good", games)
+        lines = left_out_lines(self, "faults", "good.zip")
+        self.assertEqual(len(lines), 1, self.log_lines())
+        self.assertTrue(lines[0].endswith(
+            '"good" clashes with that of faults/GOOD.ZIP, which is kept'), lines[0])
+
+    def test_an_output_through_a_link_onto_a_scanned_file_is_refused(self):
+        os.symlink("faults/good.zip", self.path("link.dat"))
+        run = self.run_tool("-o", "link.dat", "faults")
+        self.assertEqual(run.status, 2)
+        self.assertIn("-o link.dat is a file that the scan reads", run.stderr)
+        self.assertFalse(os.path.exists(self.path("datutil.log")))
+
+    def test_a_rom_thousands_of_folders_down_is_in_the_dat(self):
+        levels = 3000  # 6,000 bytes of path, past Linux's 4,096
+        os.makedirs(self.path("deep/game"))
+        # Made and removed a level at a time through open folders; shutil.rmtree would recurse
+        # past Python's limit.
+        folder = os.open(self.path("deep/game"), os.O_RDONLY)
+        for _ in range(levels):
+            os.mkdir("d", dir_fd=folder)
+            folder = step(folder, "d")
+        rom = os.open("rom.bin", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=folder)
+        os.write(rom, b"abc")
+        os.close(rom)
+        os.close(folder)
+        self.addCleanup(remove_chain, self.path("deep/game"), levels)
+        run = self.run_tool("-x", "-o", "deep.dat", "deep")
+        self.assertEqual(run.status, 0, run.stderr)
+        _, games = self.read_dat("deep.dat", False)
+        self.assertEqual(games, {"game": {"d/" * levels + "rom.bin": {
+            "name": "d/" * levels + "rom.bin", "size": "3", "crc": "352441c2",
+            "sha1": "a9993e364706816aba3e25717850c26c9cd0d89d"}}})
 
     def test_overlapping_entries_leave_the_archive_out_before_any_inflating(self):
         overlaps = self.path("overlaps")

@@ -7,7 +7,11 @@
 #include <span>
 #include <string>
 
+#include "platform/file_identity.h"
+
 namespace platform {
+
+class Folder;
 
 // A regular file opened for reading at any offset. Opening never blocks and never reads
 // from anything but a regular file (a FIFO, socket or device is refused), checked on what
@@ -17,20 +21,26 @@ class RandomAccessFile {
   // Returns null and sets error when the file cannot be opened or is not a regular file.
   static std::unique_ptr<RandomAccessFile> Open(const std::filesystem::path& path,
                                                 std::string& error);
+  // The same for a file in an open folder, named without a path.
+  static std::unique_ptr<RandomAccessFile> OpenIn(const Folder& folder,
+                                                  const std::filesystem::path& name,
+                                                  std::string& error);
   ~RandomAccessFile();
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
 
   std::uint64_t size() const { return size_; }
+  FileIdentity identity() const { return identity_; }
   // Reads up to buffer.size() bytes at offset; returns how many were read (fewer only at the
   // end of the file), or -1 with error set on a read error.
   std::int64_t readAt(std::uint64_t offset, std::span<std::byte> buffer, std::string& error);
 
  private:
   struct Handle;
-  RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size);
+  RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size, FileIdentity identity);
   std::unique_ptr<Handle> handle_;
   std::uint64_t size_ = 0;
+  FileIdentity identity_;
 };
 
 }  // namespace platform

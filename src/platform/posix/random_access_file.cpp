@@ -7,7 +7,43 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/posix/folder_handle.h"
+
 namespace platform {
+namespace {
+
+// Returns the open descriptor, or -1 with error set.
+int OpenRegular(int folder, const std::filesystem::path& path, struct stat& status,
+                std::string& error) {
+  // Non-blocking, so that a FIFO put in the file's place cannot hold the open; what was
+  // opened is then checked, not the name.
+  const int fd = openat(folder, path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  if (fstat(fd, &status) != 0) {
+    error = std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = "not a regular file";
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+std::uint64_t SizeOf(const struct stat& status) {
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+FileIdentity IdentityFromStatus(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+}  // namespace
 
 struct RandomAccessFile::Handle {
   explicit Handle(int descriptor) : fd(descriptor) {}
@@ -17,32 +53,29 @@ struct RandomAccessFile::Handle {
   int fd;
 };
 
-RandomAccessFile::RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size)
-    : handle_(std::move(handle)), size_(size) {}
+RandomAccessFile::RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size,
+                                   FileIdentity identity)
+    : handle_(std::move(handle)), size_(size), identity_(identity) {}
 
 RandomAccessFile::~RandomAccessFile() = default;
 
 std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::filesystem::path& path,
                                                          std::string& error) {
-  // Non-blocking, so that a FIFO put in the file's place cannot hold the open; what was
-  // opened is then checked, not the name.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  auto handle = std::make_unique<Handle>(fd);
   struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    error = "not a regular file";
-    return nullptr;
-  }
-  return std::unique_ptr<RandomAccessFile>(
-      new RandomAccessFile(std::move(handle), static_cast<std::uint64_t>(status.st_size)));
+  const int fd = OpenRegular(AT_FDCWD, path, status, error);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(
+      std::make_unique<Handle>(fd), SizeOf(status), IdentityFromStatus(status)));
+}
+
+std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
+                                                           const std::filesystem::path& name,
+                                                           std::string& error) {
+  struct stat status {};
+  const int fd = OpenRegular(folder.handle_->fd, name, status, error);
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(
+      std::make_unique<Handle>(fd), SizeOf(status), IdentityFromStatus(status)));
 }
 
 std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte> buffer,

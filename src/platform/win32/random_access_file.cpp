@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/win32/folder_handle.h"
+
 namespace platform {
 namespace {
 
@@ -37,8 +39,9 @@ struct RandomAccessFile::Handle {
   HANDLE file;
 };
 
-RandomAccessFile::RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size)
-    : handle_(std::move(handle)), size_(size) {}
+RandomAccessFile::RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size,
+                                   FileIdentity identity)
+    : handle_(std::move(handle)), size_(size), identity_(identity) {}
 
 RandomAccessFile::~RandomAccessFile() = default;
 
@@ -60,7 +63,16 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::filesystem::
   }
   const std::uint64_t size =
       (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(std::move(handle), size));
+  const FileIdentity identity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(std::move(handle), size, identity));
+}
+
+std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
+                                                           const std::filesystem::path& name,
+                                                           std::string& error) {
+  return Open(folder.handle_->path + L"\\" + name.wstring(), error);
 }
 
 std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte> buffer,
