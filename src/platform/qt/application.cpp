@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "platform/process.h"
+#include "platform/qt/display_required.h"
 #include "platform/qt/form_accessible.h"
 #include "platform/qt/qt_text.h"
 
@@ -48,7 +49,10 @@ Application::Application(int& argc, char** argv) {
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                              {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
                               QStringLiteral("Liberation Sans")});
-  toolkit_ = std::make_unique<Toolkit>(argc, argv);
+  {
+    const DisplayRequired displayRequired;
+    toolkit_ = std::make_unique<Toolkit>(argc, argv);
+  }
   // Installed after the toolkit's own widget interfaces, so that it is asked before them.
   QAccessible::installFactory(AccessibleForm);
   // The program ends when its last form unloads; the forms keep that count themselves.
