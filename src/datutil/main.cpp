@@ -9,8 +9,7 @@
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-  // It must outlive the threads that a stop leaves running, so it is never destroyed. The
-  // signals are caught before any of the scan's threads starts.
+  // It must outlive the threads that a stop leaves running, so it is never destroyed.
   static auto& stop = *new datutil::StopRequest;
   platform::CatchStopSignals([](int exitStatus) { stop.request(exitStatus); });
   datutil::Console console;

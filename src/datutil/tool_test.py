@@ -823,7 +823,8 @@ class LongRun(unittest.TestCase):
                 if name.startswith(".kill.dat.") or name.startswith("~kill.dat.")]
 
     def wait_for_the_lock(self, process):
-        """Until the run holds the lock, by when it catches the stop signals."""
+        """Until the run holds the lock, by when it catches the stop signals: before, as any
+        program's start, a stop signal ends it as the system does by default."""
         while not any(name.endswith(".lock") for name in self.hidden_files()):
             self.assertIsNone(process.poll(), "the run ended before it was seen")
             time.sleep(0.001)
@@ -882,6 +883,7 @@ class Killed(LongRun):
             number = STOP_SIGNALS[round_number % len(STOP_SIGNALS)]
             self.put_old_dat()
             process = self.start(arguments)
+            self.wait_for_the_lock(process)
             time.sleep(whole_run * round_number / (rounds + 1))
             process.send_signal(number)
             stopped += self.check_stopped_or_finished(process, 128 + number, new)

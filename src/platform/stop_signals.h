@@ -8,12 +8,12 @@ namespace platform {
 // requests carry no signal number to add to 128.
 inline constexpr int kStoppedOnWindows = 130;
 
-// Catches the system's requests to stop: SIGINT, SIGTERM and SIGHUP on Linux; Ctrl+C,
-// Ctrl+Break and the closing of the console window on Windows. onStop is then called with the
-// exit status that the stopped run ends with (128 + the signal on Linux), on a thread of its
-// own and never within a signal handler, so it may lock and notify. Call it before any other
-// thread starts, which then inherits that the signals are left to this catcher. Closing the
-// console gives the process a few seconds more, in which it must end itself.
+// Catches the system's requests to stop: SIGINT, SIGTERM and SIGHUP on Linux, unless they were
+// set to be ignored; Ctrl+C, Ctrl+Break and the closing of the console window on Windows.
+// onStop is then called with the exit status that the stopped run ends with (128 + the signal
+// on Linux), on a thread of its own and never within a signal handler, so it may lock and
+// notify. Until the call, a stop signal ends the process as the system does by default. Closing
+// the console gives the process a few seconds more, in which it must end itself.
 void CatchStopSignals(std::function<void(int exitStatus)> onStop);
 
 }  // namespace platform
