@@ -129,12 +129,14 @@ target_sources(datutil_tests PRIVATE
 target_link_libraries(datutil_tests PRIVATE datdesk_core)
 # The tool run whole, as DatDesk and users run it, on folders that scripts/make-datutil-fixture
 # makes at test time; the Windows build's tool runs under Wine against the same expected dats.
+# Only Linux has what some groups need: FIFOs and devices in a folder (SpecialOutputs), names
+# Windows does not allow (Names), a pseudo-terminal (Progress) and SIGKILL (Killed).
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
   set(datutil_tool_test_groups ExpectedDats Faults Switches)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches SpecialOutputs Names Progress Killed)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}
