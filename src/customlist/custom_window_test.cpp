@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "platform/driving.h"
-#include "platform/eight_bit.h"
+#include "platform/eight_bit_fixture.h"
 #include "platform/file_fixture.h"
 #include "platform/form.h"
 #include "platform/non_regular_files.h"
@@ -291,7 +291,7 @@ TEST_F(CustomWindowTest, SaveWritesEveryEntryQuotedWithCrLf) {
   driving::Click(*window_, "Add");
   driving::Click(*window_, "Save");
   // The letter goes out in the platform's eight-bit text: UTF-8 on Linux, the code page on Windows.
-  EXPECT_EQ(readList(), "\"sf2|Street Fighter II: " + platform::EightBitFromText(u"\u00e9") +
+  EXPECT_EQ(readList(), "\"sf2|Street Fighter II: " + platform::kEightBit.eAcute +
                             "|1991|Capcom|sf2|Custom|Fighter||\"\r\n"
                             "\"|||||Custom|||\"\r\n");
   EXPECT_TRUE(driving::TakeShownMessageBoxes().empty());
