@@ -73,6 +73,8 @@ class CustomWindowTest : public testing::Test {
 };
 
 TEST_F(CustomWindowTest, OpensLaidOutAsDesigned) {
+  // A game of a usual length, whose row in the list must show whole.
+  writeList("\"pacman|Pac-Man|1980|Namco||Custom|Maze||\"\r\n");
   window_ = &open();
   const driving::WindowTraits traits = driving::Traits(*window_);
   EXPECT_EQ(traits.caption, u"Manual Dat Creation");
