@@ -17,6 +17,7 @@ if(WIN32)
   set(datutil_platform_libraries bcrypt)
   set(datutil_test_platform_sources
     src/platform/win32/temp_folder.cpp
+    src/platform/win32/terminal_test.cpp
   )
 else()
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
@@ -127,6 +128,12 @@ target_sources(datutil_tests PRIVATE
 # What DatDesk sends must be what the tool takes: its command line is built and split by
 # DatDesk's own code.
 target_link_libraries(datutil_tests PRIVATE datdesk_core)
+if(WIN32)
+  # The console test starts the tool as built, as a user starts it from a console window.
+  add_dependencies(datutil_tests datutil)
+  target_compile_definitions(datutil_tests PRIVATE
+    DATUTIL_EXE_PATH="${host_path_prefix}$<TARGET_FILE:datutil>")
+endif()
 # The tool run whole, as DatDesk and users run it, on folders that scripts/make-datutil-fixture
 # makes at test time; the Windows build's tool runs under Wine against the same expected dats.
 # Only Linux has what some groups need: FIFOs and devices in a folder (SpecialOutputs), names
