@@ -20,6 +20,7 @@ if(WIN32)
   set(datutil_test_platform_sources
     src/datutil/scan_win32_test.cpp
     src/platform/win32/temp_folder.cpp
+    src/platform/win32/terminal_test.cpp
   )
 else()
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
@@ -144,15 +145,24 @@ target_sources(datutil_tests PRIVATE
 # What DatDesk sends must be what the tool takes: its command line is built and split by
 # DatDesk's own code.
 target_link_libraries(datutil_tests PRIVATE datdesk_core)
+if(WIN32)
+  # The console test starts the tool as built, as a user starts it from a console window.
+  add_dependencies(datutil_tests datutil)
+  target_compile_definitions(datutil_tests PRIVATE
+    DATUTIL_EXE_PATH="${host_path_prefix}$<TARGET_FILE:datutil>")
+endif()
 # The tool run whole, as DatDesk and users run it, on folders that scripts/make-datutil-fixture
 # makes at test time; the Windows build's tool runs under Wine against the same expected dats.
+# Only Linux has what some groups need: links, FIFOs and devices in a folder (LinuxFolders,
+# SpecialOutputs), names Windows does not allow (Names), a pseudo-terminal (Progress) and
+# SIGKILL (Killed).
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
   set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches Names Progress Killed Interrupted
-    LinuxFolders)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted LinuxFolders
+    SpecialOutputs Names Progress Killed)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

@@ -134,11 +134,7 @@ MakeList LinkTo(const std::string& target) {
   return [target](const std::string& path) { fs::create_symlink(target, path); };
 }
 
-// A node of its own where this process may make one, else the system's: either way the
-// check that it is left as it was covers it.
-void MakeDevice(const std::string& path) {
-  if (!platform::MakeNullDevice(path)) fs::create_symlink("/dev/null", path);
-}
+void MakeDevice(const std::string& path) { ASSERT_TRUE(platform::MakeNullDevice(path)); }
 
 // A disk image saved under the list's name, just above the 1 GiB that is loaded. Sparse, so
 // it takes no disk.
@@ -183,7 +179,13 @@ std::vector<BadInput> BadInputs() {
     badInputs.push_back({"Fifo", MakeFifo, Giving({}), kNotRegularFile});
     // Endless zeros behind a length of 0.
     badInputs.push_back({"LinkToDevZero", LinkTo("/dev/zero"), Giving({}), kNotRegularFile});
-    badInputs.push_back({"Device", MakeDevice, Giving({}), kNotRegularFile});
+    // A node of the test's own where this process may make one. A process that may not gets,
+    // under a name that says so, a link to the system's null device, which it cannot replace.
+    if (platform::CanMakeDeviceNodes()) {
+      badInputs.push_back({"Device", MakeDevice, Giving({}), kNotRegularFile});
+    } else {
+      badInputs.push_back({"LinkToDevNull", LinkTo("/dev/null"), Giving({}), kNotRegularFile});
+    }
   }
   return badInputs;
 }

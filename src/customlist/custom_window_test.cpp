@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "platform/driving.h"
-#include "platform/eight_bit.h"
+#include "platform/eight_bit_fixture.h"
 #include "platform/file_fixture.h"
 #include "platform/form.h"
 #include "platform/non_regular_files.h"
@@ -73,6 +73,8 @@ class CustomWindowTest : public testing::Test {
 };
 
 TEST_F(CustomWindowTest, OpensLaidOutAsDesigned) {
+  // A game of a usual length, whose row in the list must show whole.
+  writeList("\"pacman|Pac-Man|1980|Namco||Custom|Maze||\"\r\n");
   window_ = &open();
   const driving::WindowTraits traits = driving::Traits(*window_);
   EXPECT_EQ(traits.caption, u"Manual Dat Creation");
@@ -291,7 +293,7 @@ TEST_F(CustomWindowTest, SaveWritesEveryEntryQuotedWithCrLf) {
   driving::Click(*window_, "Add");
   driving::Click(*window_, "Save");
   // The letter goes out in the platform's eight-bit text: UTF-8 on Linux, the code page on Windows.
-  EXPECT_EQ(readList(), "\"sf2|Street Fighter II: " + platform::EightBitFromText(u"\u00e9") +
+  EXPECT_EQ(readList(), "\"sf2|Street Fighter II: " + platform::kEightBit.eAcute +
                             "|1991|Capcom|sf2|Custom|Fighter||\"\r\n"
                             "\"|||||Custom|||\"\r\n");
   EXPECT_TRUE(driving::TakeShownMessageBoxes().empty());
@@ -452,10 +454,6 @@ struct UnsavableList {
 
 void PrintTo(const UnsavableList& list, std::ostream* out) { *out << list.name; }
 
-bool MakeDevice(const std::string& path) {
-  return platform::MakeNullDevice(path) || platform::LinkToSystemDevice(path, "/dev/null");
-}
-
 // A disk image saved under the list's name, just above the 1 GiB that is loaded. Sparse, so it
 // takes no disk.
 bool MakeListAboveTheLimit(const std::string& path) {
@@ -464,20 +462,26 @@ bool MakeListAboveTheLimit(const std::string& path) {
   return true;
 }
 
-const UnsavableList kUnsavableLists[] = {
-    {"AboveTheLimit", MakeListAboveTheLimit, u"file too large"},
-    // Windows keeps pipes and devices out of folders.
-    {"Fifo", platform::MakeFifo, u"not a regular file"},
-    {"LinkToDevZero",
-     [](const std::string& path) { return platform::LinkToSystemDevice(path, "/dev/zero"); },
-     u"not a regular file"},
-    {"Device", MakeDevice, u"not a regular file"},
-};
-
-// The cases this platform can make.
+// The cases this platform can make: Windows keeps pipes and devices out of folders.
 std::vector<UnsavableList> UnsavableListsHere() {
-  const auto count = platform::FoldersHoldSpecialFiles() ? std::size(kUnsavableLists) : 1;
-  return {kUnsavableLists, kUnsavableLists + count};
+  std::vector<UnsavableList> lists = {{"AboveTheLimit", MakeListAboveTheLimit, u"file too large"}};
+  if (!platform::FoldersHoldSpecialFiles()) return lists;
+  lists.push_back({"Fifo", platform::MakeFifo, u"not a regular file"});
+  lists.push_back(
+      {"LinkToDevZero",
+       [](const std::string& path) { return platform::LinkToSystemDevice(path, "/dev/zero"); },
+       u"not a regular file"});
+  // A node of the test's own where this process may make one. A process that may not gets,
+  // under a name that says so, a link to the system's null device, which it cannot replace.
+  if (platform::CanMakeDeviceNodes()) {
+    lists.push_back({"Device", platform::MakeNullDevice, u"not a regular file"});
+  } else {
+    lists.push_back(
+        {"LinkToDevNull",
+         [](const std::string& path) { return platform::LinkToSystemDevice(path, "/dev/null"); },
+         u"not a regular file"});
+  }
+  return lists;
 }
 
 class UnsavableListTest : public CustomWindowTest,

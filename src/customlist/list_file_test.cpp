@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/eight_bit_fixture.h"
 #include "platform/temp_folder.h"
 
 namespace customlist {
@@ -100,7 +101,9 @@ class ListFileTest : public testing::Test {
 TEST_F(ListFileTest, SaveThenLoadGivesEntriesBack) {
   const Entries saved = {u"rom|Game|1999|Maker|rom|Custom|Puzzle|0.1|", u"", u"Caf\u00E9\t\"x\"|"};
   EXPECT_EQ(SaveListFile(saved), "");
-  EXPECT_EQ(ReadBytes(folder_.file("custom.lst")), EncodeListFile(saved));
+  EXPECT_EQ(ReadBytes(folder_.file("custom.lst")),
+            "\"rom|Game|1999|Maker|rom|Custom|Puzzle|0.1|\"\r\n\"\"\r\n\"Caf" +
+                platform::kEightBit.eAcute + "\t\"x\"|\"\r\n");
 
   const LoadResult loaded = LoadListFile();
   EXPECT_EQ(loaded.error, "");
@@ -111,10 +114,15 @@ TEST_F(ListFileTest, SaveThenLoadGivesEntriesBack) {
 // file in several pieces; both must keep every entry in its place.
 TEST_F(ListFileTest, LongListRoundTripsInOrder) {
   Entries saved;
-  for (int i = 0; i < 30000; ++i)
+  std::string written;
+  for (int i = 0; i < 30000; ++i) {
     saved.push_back(u"game" + std::u16string(i % 50, u'\u00E9') + u"|");
+    written += "\"game";
+    for (int letter = 0; letter < i % 50; ++letter) written += platform::kEightBit.eAcute;
+    written += "|\"\r\n";
+  }
   EXPECT_EQ(SaveListFile(saved), "");
-  EXPECT_EQ(ReadBytes(folder_.file("custom.lst")), EncodeListFile(saved));
+  EXPECT_TRUE(ReadBytes(folder_.file("custom.lst")) == written);
 
   std::vector<size_t> batchSizes;
   Entries loaded;

@@ -45,7 +45,7 @@ def parse_options():
     return parser.parse_known_args()
 
 
-# Read before the tests are defined: some are skipped for a Windows build.
+# The tool under test, and whether its dats end their lines as Windows does.
 OPTIONS, UNITTEST_ARGUMENTS = parse_options()
 TOOL, CRLF = OPTIONS.tool, OPTIONS.crlf
 
@@ -635,24 +635,32 @@ class Switches(FixtureTest):
         self.assertEqual(sorted(os.listdir(self.folder)),
                          sorted([name, "datutil.log", "faults", "games", "manifest.json"]))
 
-    @unittest.skipIf(CRLF or os.name != "posix", "FIFOs and devices as Linux has them")
+class SpecialOutputs(FixtureTest):
+    """Registered on Linux only (cmake/datutil.cmake): a Windows folder holds no FIFOs or
+    devices. A dat is never written over a special file, nor through a link to one."""
+
+    def make_device_link(self):
+        """device.dat, a link to a character device: a node of the test's own where this
+        process may make one, so that a fault cannot replace the system's; else the system's
+        /dev/null, which a process that may not make nodes may not replace either."""
+        try:
+            os.mknod(self.path("device"), 0o600 | stat.S_IFCHR, os.makedev(1, 3))
+            target = "device"
+        except PermissionError:
+            target = os.devnull
+        os.symlink(target, self.path("device.dat"))
+        return "device.dat -> " + target
+
     def test_a_dat_is_never_written_over_a_special_file(self):
         os.mkfifo(self.path("fifo.dat"))
-        outputs = ["fifo.dat"]
-        try:  # a device of the test's own, so that a fault cannot replace the system's
-            os.mknod(self.path("device"), 0o600 | stat.S_IFCHR, os.makedev(1, 3))
-            os.symlink("device", self.path("device.dat"))
-            outputs.append("device.dat")
-        except PermissionError:
-            pass
-        for output in outputs:
-            with self.subTest(output=output):
+        for output, named in [("fifo.dat", "fifo.dat"), ("device.dat", self.make_device_link())]:
+            with self.subTest(output=named):
                 run = self.run_tool("-o", output, "games")
                 self.assertEqual(run.status, 2)
                 self.assertIn("not a regular file", run.stderr)
         self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("fifo.dat")).st_mode))
-        if "device.dat" in outputs:
-            self.assertTrue(stat.S_ISCHR(os.stat(self.path("device.dat")).st_mode))
+        self.assertTrue(stat.S_ISLNK(os.lstat(self.path("device.dat")).st_mode))
+        self.assertTrue(stat.S_ISCHR(os.stat(self.path("device.dat")).st_mode))
 
 
 def cleaned(name):
@@ -666,9 +674,9 @@ def cleaned(name):
                    for c in text)
 
 
-@unittest.skipIf(CRLF or os.name != "posix", "file names that Windows does not allow")
 class Names(FixtureTest):
-    """Any name reads back exactly in both formats."""
+    """Any name reads back exactly in both formats. Registered on Linux only: Windows cannot
+    make most of these names (quotes, backslashes, control characters, bytes not UTF-8)."""
 
     NAMES = [b'say "hi"', b"back\\slash\\", b"(paren) [x]", b"a&b <c> 'd'", b"-dash", b" lead",
              b"trail ", b"tab\there", b"ctl\x01\x1f\x7f", b"caf\xc3\xa9 \xe2\x98\x83",
@@ -691,8 +699,10 @@ class Names(FixtureTest):
             self.assertEqual(header["name"], 'n "q" \\')
 
 
-@unittest.skipIf(CRLF or os.name != "posix", "a pseudo-terminal as Linux has them")
 class Progress(FixtureTest):
+    """Registered on Linux only, where a pseudo-terminal stands for the user's terminal; the
+    Windows console's progress line is tested in src/platform/win32/terminal_test.cpp."""
+
     def test_a_terminal_gets_a_progress_line(self):
         controller, terminal = pty.openpty()
         with open(os.devnull, "wb") as null:
@@ -957,4 +967,9 @@ class Interrupted(LongRun):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + UNITTEST_ARGUMENTS, verbosity=2)
+    # ctest takes any run that exits with 0 for a pass: a skipped case must fail the run.
+    RESULT = unittest.main(argv=[sys.argv[0]] + UNITTEST_ARGUMENTS, verbosity=2,
+                           exit=False).result
+    if RESULT.skipped:
+        print("skipped, which no case may be: %d" % len(RESULT.skipped), file=sys.stderr)
+    sys.exit(0 if RESULT.wasSuccessful() and not RESULT.skipped else 1)

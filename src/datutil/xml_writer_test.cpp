@@ -37,10 +37,18 @@ TEST(LogiqxXmlDat, AlwaysHoldsTheHeaderElementsTheDtdRequires) {
 }
 
 TEST(LogiqxXmlDat, WritesEveryGameWithItsDescriptionAndRoms) {
+  // Given out of order; written in the DTD's order, each element named as the DTD names it.
   DatHeader header;
-  for (std::size_t field = 0; field < kHeaderFieldCount; ++field) {
-    header.fields[field] = std::string(kHeaderFieldNames[field]) + "!";
-  }
+  header[HeaderField::kComment] = "comment!";
+  header[HeaderField::kUrl] = "url!";
+  header[HeaderField::kHomepage] = "homepage!";
+  header[HeaderField::kEmail] = "email!";
+  header[HeaderField::kAuthor] = "author!";
+  header[HeaderField::kDate] = "date!";
+  header[HeaderField::kVersion] = "version!";
+  header[HeaderField::kCategory] = "category!";
+  header[HeaderField::kDescription] = "description!";
+  header[HeaderField::kName] = "name!";
   const std::vector<Game> games = {
       {"Q \"x\" & 'y'", {{"a<b>.bin", 7, 0xabc}}},
       {"empty", {}},
@@ -48,12 +56,20 @@ TEST(LogiqxXmlDat, WritesEveryGameWithItsDescriptionAndRoms) {
        {{"s", 1, 1, "da39a3ee5e6b4b0d3255bfef95601890afd80709", ""},
         {"m", 2, 2, "", "d41d8cd98f00b204e9800998ecf8427e"}}},
   };
-  std::string expected = std::string(kProlog) + "<datafile>\n\t<header>\n";
-  for (const std::string_view name : kHeaderFieldNames) {
-    expected +=
-        "\t\t<" + std::string(name) + ">" + std::string(name) + "!</" + std::string(name) + ">\n";
-  }
-  expected +=
+  const std::string expected =
+      std::string(kProlog) +
+      "<datafile>\n"
+      "\t<header>\n"
+      "\t\t<name>name!</name>\n"
+      "\t\t<description>description!</description>\n"
+      "\t\t<category>category!</category>\n"
+      "\t\t<version>version!</version>\n"
+      "\t\t<date>date!</date>\n"
+      "\t\t<author>author!</author>\n"
+      "\t\t<email>email!</email>\n"
+      "\t\t<homepage>homepage!</homepage>\n"
+      "\t\t<url>url!</url>\n"
+      "\t\t<comment>comment!</comment>\n"
       "\t</header>\n"
       "\t<game name=\"Q &quot;x&quot; &amp; &apos;y&apos;\">\n"
       "\t\t<description>Q &quot;x&quot; &amp; &apos;y&apos;</description>\n"

@@ -11,7 +11,7 @@
 #include "generate/standin_record.h"
 #include "platform/child_processes.h"
 #include "platform/driving.h"
-#include "platform/eight_bit.h"
+#include "platform/eight_bit_fixture.h"
 #include "platform/temp_folder.h"
 
 namespace generate {
@@ -68,12 +68,13 @@ TEST_F(LaunchToolTest, StartsTheToolInTheAppFolderWithEveryArgumentIntact) {
             1);
 
   ExpectOneResultBox(u"1");
-  auto eightBit = [](const std::u16string& text) { return platform::EightBitFromText(text); };
+  const platform::EightBitLetters& letter = platform::kEightBit;
   EXPECT_EQ(
       WaitForStandinRecord(appFolderPath_),
-      (std::vector<std::string>{fs::canonical(appFolderPath_).string(), "-A", eightBit(author),
-                                "-R", eightBit(name), "-F", eightBit(description), "-o",
-                                eightBit(name + u".dat"), eightBit(sourceFolder)}));
+      (std::vector<std::string>{
+          fs::canonical(appFolderPath_).string(), "-A", R"(Jane "JJ" Doe\)", "-R", "Neo Geo\\",
+          "-F", "Spiele f" + letter.uUmlaut + "r \"alle\"", "-o", "Neo Geo\\.dat",
+          "/home/jane/My Roms/Spiele " + letter.uUmlaut + " " + letter.euro + "\\"}));
   const platform::ChildProcesses children = platform::OwnChildrenOnceEnded();
   EXPECT_EQ(children.running, 0);
   EXPECT_EQ(children.unreaped, 0);

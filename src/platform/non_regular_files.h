@@ -13,6 +13,8 @@ bool FoldersHoldSpecialFiles();
 // forbids it, may not make a device node.
 bool MakeFifo(const std::string& path);
 bool MakeSocket(const std::string& path);
+// Whether this process may make device nodes here, as the superuser mostly may.
+bool CanMakeDeviceNodes();
 // A character device with the numbers of /dev/null, so that a write to it would harm nothing.
 bool MakeNullDevice(const std::string& path);
 // A symlink to one of the system's devices, such as "/dev/zero".

@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/temp_folder.h"
+
 namespace platform {
 
 bool FoldersHoldSpecialFiles() { return true; }
@@ -29,6 +31,11 @@ bool MakeSocket(const std::string& path) {
 bool MakeNullDevice(const std::string& path) {
   struct stat null {};
   return stat("/dev/null", &null) == 0 && mknod(path.c_str(), S_IFCHR | 0600, null.st_rdev) == 0;
+}
+
+bool CanMakeDeviceNodes() {
+  const TempFolder folder;
+  return MakeNullDevice(folder.file("null"));
 }
 
 bool LinkToSystemDevice(const std::string& path, const std::string& device) {

@@ -21,12 +21,6 @@ QRect CommandButton::captionRoom() const {
   return room;
 }
 
-bool CommandButton::captionFits() const {
-  const QRect room = captionRoom();
-  const QRect needed = fontMetrics().boundingRect(room, kCaptionFlags, text());
-  return room.contains(needed);
-}
-
 void CommandButton::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionButton option;

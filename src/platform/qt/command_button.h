@@ -11,9 +11,8 @@ class CommandButton : public QPushButton {
  public:
   CommandButton(const QString& caption, QWidget* parent);
 
-  // Where the caption is drawn, and whether all of it fits there.
+  // Where the caption is drawn.
   QRect captionRoom() const;
-  bool captionFits() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTest>
 #include <QTimer>
@@ -19,7 +21,6 @@
 #include <deque>
 #include <stdexcept>
 
-#include "platform/qt/command_button.h"
 #include "platform/qt/form.h"
 #include "platform/qt/list_view.h"
 #include "platform/qt/qt_text.h"
@@ -120,6 +121,40 @@ bool DrawsBeyondItsWidth(QWidget& widget) {
     for (int x = width; x < picture.width(); ++x) {
       if (picture.pixel(x, y) != background) return true;
     }
+  }
+  return false;
+}
+
+// A caption wraps at word breaks across the width the style gives a button's content, and may
+// take the button's whole height inside its frame: it is cut where it needs more.
+bool CaptionClipped(QPushButton& button) {
+  QStyleOptionButton option;
+  option.initFrom(&button);
+  option.text = button.text();
+  const QRect content =
+      button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+  const int frame = button.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &button);
+  const QRect needed = QFontMetrics(button.font())
+                           .boundingRect(QRect(0, 0, content.width(), 0xFFFF),
+                                         Qt::TextWordWrap | Qt::TextShowMnemonic, button.text());
+  return needed.width() > content.width() || needed.height() > button.height() - 2 * frame;
+}
+
+// A row shows its text one line high, from the style's margin on: it is cut where the text
+// runs past the row. A list box too low for one row cuts every row.
+bool RowsClipped(QListView& list) {
+  const QFontMetrics metrics(list.font());
+  const QRect shown = list.viewport()->rect();
+  if (shown.height() < metrics.height()) return true;
+  const int margin = list.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+  for (int y = 0; y < shown.height();) {
+    const QModelIndex row = list.indexAt(QPoint(0, y));
+    if (!row.isValid()) break;
+    const QRect place = list.visualRect(row).intersected(shown);
+    if (metrics.horizontalAdvance(row.data().toString()) + 2 * margin > place.width()) {
+      return true;
+    }
+    y = place.bottom() + 1;
   }
   return false;
 }
@@ -283,7 +318,7 @@ bool IsTextClipped(Form& form, std::string_view control) {
   if (auto* label = qobject_cast<QLabel*>(&widget)) {
     return DrawsBeyondItsWidth(*label) || label->height() < metrics.height();
   }
-  if (auto* button = dynamic_cast<CommandButton*>(&widget)) return !button->captionFits();
+  if (auto* button = qobject_cast<QPushButton*>(&widget)) return CaptionClipped(*button);
   if (auto* box = qobject_cast<QLineEdit*>(&widget)) {
     QStyleOptionFrame option;
     option.initFrom(box);
@@ -291,6 +326,7 @@ bool IsTextClipped(Form& form, std::string_view control) {
     const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
     return room.height() < metrics.height();
   }
+  if (auto* list = qobject_cast<QListView*>(&widget)) return RowsClipped(*list);
   return false;
 }
 

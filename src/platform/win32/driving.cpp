@@ -265,6 +265,25 @@ bool DrawsBeyond(HWND control) {
   return beyond;
 }
 
+// A row shows its text one line high from at most two pixels in: it is cut where the text runs
+// past the row. A list box too low for one row cuts every row.
+bool RowsClipped(HWND list) {
+  constexpr int kTextIndent = 2;
+  const RECT client = ClientRect(list);
+  if (client.bottom < SendMessageW(list, LB_GETITEMHEIGHT, 0, 0)) return true;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT row = SendMessageW(list, LB_GETTOPINDEX, 0, 0); row < count; ++row) {
+    RECT place{};
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&place));
+    if (place.top >= client.bottom) break;
+    std::u16string text(
+        static_cast<size_t>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(row), 0)), u'\0');
+    SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(text.data()));
+    if (TextExtent(list, text).cx + kTextIndent > place.right - place.left) return true;
+  }
+  return false;
+}
+
 // Runs the action once the loop is running, and stops the loop once its patience is out.
 std::function<void()>* pendingAction = nullptr;
 bool loopTimedOut = false;
@@ -482,8 +501,7 @@ bool IsTextClipped(Form& form, std::string_view control) {
     return needed.cx > client.right - 2 * kFrame || needed.cy > client.bottom - 2 * kFrame;
   }
   if (IsOfClass(child, L"Edit")) return client.bottom < TextExtent(child, u"Xg").cy;
-  if (IsOfClass(child, L"ListBox"))
-    return client.bottom < SendMessageW(child, LB_GETITEMHEIGHT, 0, 0);
+  if (IsOfClass(child, L"ListBox")) return RowsClipped(child);
   return false;
 }
 

@@ -6,6 +6,7 @@ namespace platform {
 bool FoldersHoldSpecialFiles() { return false; }
 bool MakeFifo(const std::string&) { return false; }
 bool MakeSocket(const std::string&) { return false; }
+bool CanMakeDeviceNodes() { return false; }
 bool MakeNullDevice(const std::string&) { return false; }
 bool LinkToSystemDevice(const std::string&, const std::string&) { return false; }
 
