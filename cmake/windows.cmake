@@ -48,7 +48,6 @@ set(platform_core_libraries comctl32 gdi32 ole32 shell32 user32)
 set(platform_driving_libraries oleacc oleaut32)
 set(platform_test_sources
   src/generate/standin_record.cpp
-  src/platform/win32/driving_test.cpp
   src/platform/win32/eight_bit_test.cpp
   src/platform/win32/file_test.cpp
   src/platform/win32/process_test.cpp

@@ -65,6 +65,9 @@ PixelRect DeviceRect(Form& form, std::string_view control);
 // Whether the control's text needs more room than the control has. A label is drawn with room
 // to spare, and cut if any of its text lands beyond its own size.
 bool IsTextClipped(Form& form, std::string_view control);
+// Takes half the control's width away, as a layout that gives it too little room would: a label
+// sizes itself to its text, so only this can cut one.
+void HalveWidth(Form& form, std::string_view control);
 std::u16string FontFamily(Form& form, std::string_view control);
 double FontPoints(Form& form, std::string_view control);
 

@@ -330,6 +330,11 @@ bool IsTextClipped(Form& form, std::string_view control) {
   return false;
 }
 
+void HalveWidth(Form& form, std::string_view control) {
+  QWidget& widget = WidgetOf(form, control);
+  widget.resize(widget.width() / 2, widget.height());
+}
+
 std::u16string FontFamily(Form& form, std::string_view control) {
   return FromQString(WidgetOf(form, control).font().family());
 }

@@ -505,6 +505,14 @@ bool IsTextClipped(Form& form, std::string_view control) {
   return false;
 }
 
+void HalveWidth(Form& form, std::string_view control) {
+  HWND child = ControlOf(form, control);
+  RECT place{};
+  GetWindowRect(child, &place);
+  SetWindowPos(child, nullptr, 0, 0, (place.right - place.left) / 2, place.bottom - place.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 std::u16string FontFamily(Form& form, std::string_view control) {
   const LOGFONTW font = FontOf(ControlOf(form, control));
   return TextOf(font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE));

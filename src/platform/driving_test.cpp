@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QWidget>
-
-#include "platform/qt/form.h"
+#include "platform/form.h"
+#include "platform/form_design.h"
 
 namespace {
 
@@ -12,8 +11,7 @@ namespace driving = platform::driving;
 using platform::ControlKind;
 
 // The clipping check that the layout tests lean on, shown failing on controls made too small
-// for their text and passing on the same text given room. A label sizes itself to its text, so
-// the cut one is made narrower afterwards, as a layout that squeezes it would.
+// for their text and passing on the same text given room.
 TEST(IsTextClipped, FailsOnEachKindOfControlTooSmallForItsText) {
   const struct {
     const char* name;
@@ -58,8 +56,7 @@ TEST(IsTextClipped, FailsOnEachKindOfControlTooSmallForItsText) {
   for (const auto& control : cases) {
     if (!control.row.empty()) form.listBox(control.name).addItem(control.row);
   }
-  QWidget* cutLabel = static_cast<platform::QtForm&>(form).widget("CutLabel");
-  cutLabel->resize(cutLabel->width() / 2, cutLabel->height());
+  driving::HalveWidth(form, "CutLabel");
   form.show();
   driving::ProcessEvents();
 
