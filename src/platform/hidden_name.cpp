@@ -26,11 +26,12 @@ std::string HiddenNameBeside(std::string_view mark, std::string_view name, std::
   if (mark.size() + name.size() + tail.size() <= kMaxFileNameBytes) {
     hidden += name;
   } else {
-    const std::string digest = "~" + DigestText(name);
-    const std::size_t room = kMaxFileNameBytes - mark.size() - digest.size() - tail.size();
+    const std::string digest = DigestText(name);
+    const std::size_t room = kMaxFileNameBytes - mark.size() - 1 - digest.size() - tail.size();
     std::size_t cut = room;
     while (cut > 0 && IsUtf8Continuation(name[cut])) --cut;
     hidden += name.substr(0, cut);
+    hidden += '~';
     hidden += digest;
   }
   hidden += tail;
