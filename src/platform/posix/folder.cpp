@@ -10,15 +10,12 @@
 #include <cstring>
 
 #include "platform/posix/folder_handle.h"
+#include "platform/posix/identity_from_status.h"
 
 namespace platform {
 namespace {
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
-
-FileIdentity IdentityFromStatus(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-}
 
 // A walk holds one descriptor a level: thousands of levels need more than the usual soft
 // limit of 1,024, and the process may raise it up to the hard limit on its own.

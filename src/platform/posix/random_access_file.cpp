@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/posix/folder_handle.h"
+#include "platform/posix/identity_from_status.h"
 
 namespace platform {
 namespace {
@@ -37,10 +38,6 @@ int OpenRegular(int folder, const std::filesystem::path& path, struct stat& stat
 
 std::uint64_t SizeOf(const struct stat& status) {
   return static_cast<std::uint64_t>(status.st_size);
-}
-
-FileIdentity IdentityFromStatus(const struct stat& status) {
-  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
 }  // namespace

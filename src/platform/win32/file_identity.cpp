@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/win32/identity_from_information.h"
+
 namespace platform {
 
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
@@ -13,9 +15,7 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
   const bool known = GetFileInformationByHandle(file, &information) != 0;
   CloseHandle(file);
   if (!known) return std::nullopt;
-  return FileIdentity{
-      information.dwVolumeSerialNumber,
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  return IdentityFromInformation(information);
 }
 
 bool NameOneFile(const std::filesystem::path& a, const std::filesystem::path& b) {

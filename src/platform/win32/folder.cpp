@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/win32/folder_handle.h"
+#include "platform/win32/identity_from_information.h"
 
 namespace platform {
 namespace {
@@ -56,9 +57,7 @@ std::unique_ptr<Folder::Handle> OpenFolder(std::wstring path, FileIdentity& iden
     error = "not a folder";
     return nullptr;
   }
-  identity = {
-      information.dwVolumeSerialNumber,
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  identity = IdentityFromInformation(information);
   return std::make_unique<Folder::Handle>(std::move(path));
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/win32/folder_handle.h"
+#include "platform/win32/identity_from_information.h"
 
 namespace platform {
 namespace {
@@ -63,10 +64,8 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::filesystem::
   }
   const std::uint64_t size =
       (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
-  const FileIdentity identity{
-      information.dwVolumeSerialNumber,
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
-  return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(std::move(handle), size, identity));
+  return std::unique_ptr<RandomAccessFile>(
+      new RandomAccessFile(std::move(handle), size, IdentityFromInformation(information)));
 }
 
 std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
