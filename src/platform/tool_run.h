@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "platform/process.h"
+
+namespace platform {
+
+// The environment variable that names the channel to a started tool: "<report>,<request>",
+// two decimal numbers, file descriptors on Linux and inherited handle values on Windows. The
+// tool writes UTF-8 report lines, each ended by "\n", to the first and reads request lines from
+// the second.
+inline constexpr char kToolChannelVariable[] = "DATDESK_CHANNEL";
+
+// What a started tool does while the window follows it. Both come in the event loop, never
+// from another thread.
+struct ToolRunEvents {
+  // One line the tool wrote over the channel, without its "\n"; a line longer than 4 KB is cut
+  // there, and what the tool wrote after its last "\n" comes as a line when it ends.
+  std::function<void(std::string_view line)> onReport;
+  // Once, after the last report: the exit status, or 128 + the signal that ended it on Linux.
+  std::function<void(int exitStatus)> onEnd;
+};
+
+// A tool started with a channel. Dropping it stops following the run: the channel closes, and
+// the tool runs on to its end, reaped by the system; no event comes after that.
+class ToolRun {
+ public:
+  virtual ~ToolRun() = default;
+  // Writes "stop\n" over the channel: DatDesk's own tool stops as it does on a signal.
+  virtual void requestStop() = 0;
+  // Ends the process the platform's way: SIGTERM on Linux, TerminateProcess on Windows.
+  virtual void terminate() = 0;
+};
+
+// Starts the program as StartDetachedProcess does (the same command line, working directory
+// and creation flags), with the channel named in kToolChannelVariable, the only change to
+// the environment. On Windows, DatDesk's own tool, known by its version resource, is started
+// with the wide command line; any other program only when the ANSI code page holds the line.
+// Returns null when the program could not be started.
+std::unique_ptr<ToolRun> StartToolRun(const ProcessStart& start, ToolRunEvents events);
+
+}  // namespace platform
