@@ -1,8 +1,16 @@
 #include "generate/folder_window.h"
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <optional>
+
 #include "generate/command_line.h"
+#include "generate/dat_state.h"
 #include "generate/folder_browse.h"
-#include "generate/launch.h"
+#include "generate/run_report.h"
+#include "generate/run_status.h"
+#include "platform/desktop_open.h"
 #include "platform/form.h"
 #include "platform/message_box.h"
 
@@ -11,6 +19,12 @@ namespace generate {
 namespace {
 
 using platform::ControlKind;
+using Clock = std::chrono::steady_clock;
+
+// A screen reader says each new status line; while the count moves, one a second is plenty.
+constexpr auto kStatusLineEvery = std::chrono::seconds(1);
+
+constexpr char16_t kLogName[] = u"datutil.log";
 
 platform::FormDesign FolderDesign() {
   platform::FormDesign design;
@@ -27,11 +41,34 @@ platform::FormDesign FolderDesign() {
       {"DAuthor", ControlKind::TextBox, u"", {120, 1440, 3252, 288}, 4},
       {"Label2", ControlKind::Label, u"Description", {120, 600, 816, 192}, 5},
       {"Label3", ControlKind::Label, u"Author (That's You)", {120, 1200, 1356, 192}, 6},
+      // A run shows the bar and Stop on Generate's row; once it has ended, the buttons that
+      // open what it made take their place.
+      {"PRun", ControlKind::ProgressBar, u"Progress", {1212, 1800, 1320, 372}, 7, true, false},
+      {"CStop", ControlKind::CommandButton, u"&Stop", {2592, 1800, 780, 372}, 8, true, false},
+      {"COpenFolder", ControlKind::CommandButton, u"Open &Folder", {1212, 1800, 1080, 372}, 9,
+       true, false},
+      {"CShowLog", ControlKind::CommandButton, u"Show &Log", {2352, 1800, 1020, 372}, 10, true,
+       false},
+      {"LStatus", ControlKind::Label, u"", {120, 2280, 3252, 252}, 11},
   };
   // Each label stands just above its box.
   design.labels = {{"Label1", "EName"}, {"Label2", "EDesc"}, {"Label3", "DAuthor"}};
   return design;
 }
+
+int ProgressUnits(long long count) { return static_cast<int>(std::min<long long>(count, INT_MAX)); }
+
+// The run the window shows, from its start to its end.
+struct FollowedRun {
+  RunReport report;
+  Clock::time_point started = Clock::now();
+  std::optional<Clock::time_point> lineShown;
+  std::u16string datName;
+  std::optional<DatState> datBefore;
+  bool ended = false;
+  bool stopAsked = false;
+  bool terminated = false;
+};
 
 class FolderWindow : public platform::FormCode {
  public:
@@ -39,6 +76,9 @@ class FolderWindow : public platform::FormCode {
       : form_(form), edges_(std::move(edges)) {
     form_.onMenuCommand([this] { chooseFolder(); });
     form_.control("Command1").onClick([this] { generate(); });
+    form_.control("CStop").onClick([this] { stop(); });
+    form_.control("COpenFolder").onClick([this] { openFolder(); });
+    form_.control("CShowLog").onClick([this] { showLog(); });
   }
 
  private:
@@ -53,10 +93,109 @@ class FolderWindow : public platform::FormCode {
                                platform::MessageButtons::Ok);
       return;
     }
-    const std::u16string appFolder = platform::ApplicationFolder();
-    const std::u16string commandLine =
-        BuildToolCommandLine(appFolder, text("DAuthor"), text("EName"), text("EDesc"), DatFolder);
-    LaunchTool(commandLine, appFolder, edges_.startProcess);
+    const std::u16string commandLine = BuildToolCommandLine(
+        edges_.appFolder, text("DAuthor"), text("EName"), text("EDesc"), DatFolder);
+    // An earlier run goes on unwatched: only the newest one is shown.
+    run_.reset();
+    followed_ = FollowedRun{};
+    followed_.datName = text("EName") + u".dat";
+    followed_.datBefore = ReadDatState(inAppFolder(followed_.datName));
+    showRunning();
+    run_ = LaunchTool(commandLine, edges_.appFolder, events(), edges_.startToolRun);
+    if (!run_) showNotStarted();
+  }
+
+  platform::ToolRunEvents events() {
+    return {.onReport = [this](std::string_view line) { report(line); },
+            .onEnd = [this](int exitStatus) { end(exitStatus); }};
+  }
+
+  void showRunning() {
+    form_.progressBar("PRun").setProgress(0, 0);
+    showButtons(true);
+    form_.control("PRun").setVisible(true);
+    setStatusLine(RunningLine(followed_.report, {}));
+  }
+
+  void showNotStarted() {
+    followed_.ended = true;
+    form_.control("PRun").setVisible(false);
+    form_.control("CStop").setVisible(false);
+    setStatusLine(u"datutil.exe could not be started.");
+  }
+
+  void report(std::string_view line) {
+    const bool counted = followed_.report.total().has_value();
+    followed_.report.take(line);
+    const RunReport& report = followed_.report;
+    if (report.total()) {
+      form_.progressBar("PRun").setProgress(ProgressUnits(report.done()),
+                                            ProgressUnits(*report.total()));
+    }
+    const bool lineDue = !followed_.lineShown || Clock::now() - *followed_.lineShown >= kStatusLineEvery;
+    if (!followed_.stopAsked && (lineDue || counted != report.total().has_value())) {
+      setStatusLine(RunningLine(report, Clock::now() - followed_.started));
+    }
+  }
+
+  void end(int exitStatus) {
+    followed_.ended = true;
+    const RunEnd runEnd{.exitStatus = exitStatus,
+                        .terminated = followed_.terminated,
+                        .datChanged = ReadDatState(inAppFolder(followed_.datName)) !=
+                                      followed_.datBefore,
+                        .datName = followed_.datName};
+    form_.control("PRun").setVisible(false);
+    showButtons(false);
+    setStatusLine(EndedLine(followed_.report, runEnd));
+  }
+
+  // Stop while the tool runs, or the buttons that open what it made once it has ended.
+  void showButtons(bool running) {
+    form_.control("CStop").setVisible(running);
+    form_.control("COpenFolder").setVisible(!running);
+    form_.control("CShowLog").setVisible(!running);
+  }
+
+  void stop() {
+    if (!run_ || followed_.ended) return;
+    if (followed_.report.speaksChannel()) {
+      run_->requestStop();
+      followed_.stopAsked = true;
+      setStatusLine(u"Stopping\u2026");
+    } else {
+      run_->terminate();
+      followed_.terminated = true;
+    }
+  }
+
+  // The dat selected in its folder; the log when no dat is there to select.
+  void openFolder() {
+    const std::u16string dat = inAppFolder(followed_.datName);
+    const std::u16string shown = ReadDatState(dat) ? dat : inAppFolder(kLogName);
+    if (!edges_.showInFileManager(shown)) {
+      platform::ShowMessageBox(u"The file manager could not be opened.",
+                               platform::MessageButtons::Ok);
+    }
+  }
+
+  void showLog() {
+    const std::u16string log = inAppFolder(kLogName);
+    if (!ReadDatState(log)) {
+      platform::ShowMessageBox(u"There is no datutil.log in " + edges_.appFolder + u".",
+                               platform::MessageButtons::Ok);
+    } else if (!edges_.openWithSystem(log)) {
+      platform::ShowMessageBox(u"datutil.log could not be opened.", platform::MessageButtons::Ok);
+    }
+  }
+
+  void setStatusLine(const std::u16string& line) {
+    followed_.lineShown = Clock::now();
+    form_.control("LStatus").setText(line);
+  }
+
+  std::u16string inAppFolder(const std::u16string& name) const {
+    return edges_.appFolder + platform::PathSeparator() + name;
   }
 
   std::u16string text(const char* box) { return form_.control(box).text(); }
@@ -64,11 +203,19 @@ class FolderWindow : public platform::FormCode {
   platform::Form& form_;
   FolderWindowEdges edges_;
   std::u16string DatFolder;  // never shown: the user sees only what was typed
+  FollowedRun followed_;
+  std::unique_ptr<platform::ToolRun> run_;
 };
 
 }  // namespace
 
-FolderWindowEdges RealEdges() { return {BrowseFolderPath, platform::StartDetachedProcess}; }
+FolderWindowEdges RealEdges() {
+  return {.browseFolderPath = BrowseFolderPath,
+          .startToolRun = platform::StartToolRun,
+          .showInFileManager = platform::ShowInFileManager,
+          .openWithSystem = platform::OpenWithSystem,
+          .appFolder = platform::ApplicationFolder()};
+}
 
 platform::Form& ShowFolderWindow(FolderWindowEdges edges) {
   platform::Form& form = platform::LoadForm(FolderDesign());

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/process.h"
+#include "generate/launch.h"
 
 namespace platform {
 class Form;
@@ -15,7 +15,10 @@ namespace generate {
 struct FolderWindowEdges {
   std::function<std::u16string(platform::Form& owner, const std::u16string& title)>
       browseFolderPath;
-  std::function<bool(const platform::ProcessStart&)> startProcess;
+  StartToolRunFunction startToolRun;
+  std::function<bool(const std::u16string& filePath)> showInFileManager;
+  std::function<bool(const std::u16string& filePath)> openWithSystem;
+  std::u16string appFolder;  // holds the tool, which runs and writes there
 };
 
 FolderWindowEdges RealEdges();

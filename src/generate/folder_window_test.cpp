@@ -2,16 +2,43 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
 #include "platform/driving.h"
 #include "platform/form.h"
 #include "platform/process.h"
+#include "platform/temp_folder.h"
 
 namespace {
 
 namespace driving = platform::driving;
+namespace fs = std::filesystem;
 using Texts = std::vector<std::u16string>;
 
-// Stands in for the folder dialog and the process start, recording what reached them.
+// What the window asked of a run it started.
+struct RunRecord {
+  platform::ProcessStart start;
+  platform::ToolRunEvents events;
+  int stopRequests = 0;
+  int terminations = 0;
+  bool dropped = false;
+};
+
+class RecordedRun : public platform::ToolRun {
+ public:
+  explicit RecordedRun(RunRecord& record) : record_(record) {}
+  ~RecordedRun() override { record_.dropped = true; }
+  void requestStop() override { ++record_.stopRequests; }
+  void terminate() override { ++record_.terminations; }
+
+ private:
+  RunRecord& record_;
+};
+
+// Stands in for the folder dialog, the process start and the system's openers, recording what
+// reached them. The application folder is a fresh one, so the dat and the log can be placed.
 class FolderWindowTest : public testing::Test {
  protected:
   platform::Form& open() {
@@ -23,10 +50,21 @@ class FolderWindowTest : public testing::Test {
       folderAnswers_.erase(folderAnswers_.begin());
       return answer;
     };
-    edges.startProcess = [this](const platform::ProcessStart& start) {
-      starts_.push_back(start);
-      return startSucceeds_;
+    edges.startToolRun = [this](const platform::ProcessStart& start,
+                                platform::ToolRunEvents events) -> std::unique_ptr<platform::ToolRun> {
+      runs_.push_back(std::make_unique<RunRecord>(RunRecord{start, std::move(events)}));
+      if (!startSucceeds_) return nullptr;
+      return std::make_unique<RecordedRun>(*runs_.back());
     };
+    edges.showInFileManager = [this](const std::u16string& path) {
+      shownInFileManager_.push_back(path);
+      return true;
+    };
+    edges.openWithSystem = [this](const std::u16string& path) {
+      openedWithSystem_.push_back(path);
+      return true;
+    };
+    edges.appFolder = appFolder();
     window_ = &generate::ShowFolderWindow(std::move(edges));
     return *window_;
   }
@@ -42,15 +80,35 @@ class FolderWindowTest : public testing::Test {
     driving::Type(*window_, "DAuthor", author);
   }
 
-  std::u16string toolPath() {
-    return platform::ApplicationFolder() + platform::PathSeparator() + u"datutil.exe";
+  // Generate on a folder, with the result box answered.
+  RunRecord& generate(std::u16string_view name = u"Neo") {
+    chooseFolder(u"/roms");
+    driving::Type(*window_, "EName", name);
+    driving::Click(*window_, "Command1");
+    driving::TakeShownMessageBoxes();
+    return *runs_.back();
   }
 
+  static void report(RunRecord& run, const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) run.events.onReport(line);
+  }
+
+  std::u16string appFolder() const { return fs::path(folder_.path()).u16string(); }
+  std::u16string inAppFolder(std::u16string_view name) const {
+    return appFolder() + platform::PathSeparator() + std::u16string(name);
+  }
+  std::u16string toolPath() const { return inAppFolder(u"datutil.exe"); }
+  std::u16string status() const { return window_->control("LStatus").text(); }
+  bool visible(const char* control) const { return driving::IsVisible(*window_, control); }
+
+  platform::TempFolder folder_;
   platform::Form* window_ = nullptr;
   Texts folderAnswers_;
   Texts browseTitles_;
-  std::vector<platform::ProcessStart> starts_;
+  std::vector<std::unique_ptr<RunRecord>> runs_;
   bool startSucceeds_ = true;
+  Texts shownInFileManager_;
+  Texts openedWithSystem_;
 };
 
 TEST_F(FolderWindowTest, OpensLaidOutAsDesigned) {
@@ -83,14 +141,39 @@ TEST_F(FolderWindowTest, OpensLaidOutAsDesigned) {
   EXPECT_FALSE(driving::IsDefaultButton(*window_, "Command1"));
 }
 
-TEST_F(FolderWindowTest, TabVisitsTheBoxesAndGenerateInOrderStartingInEmulatorName) {
+TEST_F(FolderWindowTest, TheRunsControlsTakeTheRoomBesideAndBelowGenerate) {
   open();
-  const char* order[] = {"EName", "Command1", "EDesc", "DAuthor", "EName"};
-  EXPECT_EQ(driving::FocusedControl(*window_), order[0]);
-  for (size_t i = 1; i < std::size(order); ++i) {
-    driving::PressKey(*window_, driving::Key::Tab);
-    EXPECT_EQ(driving::FocusedControl(*window_), order[i]);
+  for (const char* control : {"PRun", "CStop", "COpenFolder", "CShowLog"}) {
+    EXPECT_FALSE(visible(control)) << control;
   }
+  RunRecord& run = generate();
+  EXPECT_EQ(driving::ControlRect(*window_, "PRun"), (driving::PixelRect{81, 120, 88, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, "CStop"), (driving::PixelRect{173, 120, 52, 25}));
+  EXPECT_EQ(driving::AccessibleName(*window_, "PRun"), u"Progress");
+  run.events.onEnd(0);
+  EXPECT_EQ(driving::ControlRect(*window_, "COpenFolder"), (driving::PixelRect{81, 120, 72, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, "CShowLog"), (driving::PixelRect{157, 120, 68, 25}));
+  for (const char* control : {"COpenFolder", "CShowLog", "LStatus"}) {
+    EXPECT_FALSE(driving::IsTextClipped(*window_, control)) << control;
+  }
+}
+
+// The boxes and Generate keep their order; what a run shows comes after them.
+TEST_F(FolderWindowTest, TabVisitsTheBoxesAndGenerateInOrderThenWhatTheRunShows) {
+  open();
+  const auto expectTabOrder = [this](const std::vector<const char*>& order) {
+    driving::Click(*window_, "EName");
+    for (size_t i = 1; i < order.size(); ++i) {
+      driving::PressKey(*window_, driving::Key::Tab);
+      EXPECT_EQ(driving::FocusedControl(*window_), order[i]);
+    }
+  };
+  EXPECT_EQ(driving::FocusedControl(*window_), "EName");
+  expectTabOrder({"EName", "Command1", "EDesc", "DAuthor", "EName"});
+  RunRecord& run = generate();
+  expectTabOrder({"EName", "Command1", "EDesc", "DAuthor", "CStop", "EName"});
+  run.events.onEnd(0);
+  expectTabOrder({"EName", "Command1", "EDesc", "DAuthor", "COpenFolder", "CShowLog", "EName"});
 }
 
 TEST_F(FolderWindowTest, GenerateBeforeAnyFolderOnlyReminds) {
@@ -103,7 +186,7 @@ TEST_F(FolderWindowTest, GenerateBeforeAnyFolderOnlyReminds) {
   EXPECT_EQ(shown[0].caption, u"DatDesk");
   EXPECT_EQ(shown[0].buttons, (Texts{u"OK"}));
   EXPECT_FALSE(shown[0].hasIcon);
-  EXPECT_TRUE(starts_.empty());
+  EXPECT_TRUE(runs_.empty());
 }
 
 TEST_F(FolderWindowTest, GenerateStartsTheToolInTheApplicationFolderAndShowsTheResult) {
@@ -113,11 +196,11 @@ TEST_F(FolderWindowTest, GenerateStartsTheToolInTheApplicationFolderAndShowsTheR
   typeTexts(u"Neo \"Geo\"", u"SNK games", u"Ann");
   driving::PressAccessKey(*window_, 'g');
 
-  ASSERT_EQ(starts_.size(), 1u);
-  EXPECT_EQ(starts_[0].program, toolPath());
-  EXPECT_EQ(starts_[0].arguments, (Texts{u"-A", u"Ann", u"-R", u"Neo \"Geo\"", u"-F", u"SNK games",
+  ASSERT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0]->start.program, toolPath());
+  EXPECT_EQ(runs_[0]->start.arguments, (Texts{u"-A", u"Ann", u"-R", u"Neo \"Geo\"", u"-F", u"SNK games",
                                          u"-o", u"Neo \"Geo\".dat", u"/roms/neo geo"}));
-  EXPECT_EQ(starts_[0].workingDirectory, platform::ApplicationFolder());
+  EXPECT_EQ(runs_[0]->start.workingDirectory, appFolder());
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"1");
@@ -128,8 +211,8 @@ TEST_F(FolderWindowTest, GenerateStartsTheToolInTheApplicationFolderAndShowsTheR
   // Everything stays for another run.
   EXPECT_EQ(window_->control("EName").text(), u"Neo \"Geo\"");
   driving::Click(*window_, "Command1");
-  ASSERT_EQ(starts_.size(), 2u);
-  EXPECT_EQ(starts_[1].arguments, starts_[0].arguments);
+  ASSERT_EQ(runs_.size(), 2u);
+  EXPECT_EQ(runs_[1]->start.arguments, runs_[0]->start.arguments);
 }
 
 TEST_F(FolderWindowTest, CancellingTheDialogKeepsTheFolderChosenBefore) {
@@ -137,16 +220,16 @@ TEST_F(FolderWindowTest, CancellingTheDialogKeepsTheFolderChosenBefore) {
   chooseFolder(u"/roms/first");
   chooseFolder(u"");
   driving::Click(*window_, "Command1");
-  ASSERT_EQ(starts_.size(), 1u);
-  EXPECT_EQ(starts_[0].arguments.back(), u"/roms/first");
+  ASSERT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0]->start.arguments.back(), u"/roms/first");
 }
 
 TEST_F(FolderWindowTest, EmptyBoxesStillStartTheToolWithEmptyValues) {
   open();
   chooseFolder(u"/roms");
   driving::Click(*window_, "Command1");
-  ASSERT_EQ(starts_.size(), 1u);
-  EXPECT_EQ(starts_[0].arguments,
+  ASSERT_EQ(runs_.size(), 1u);
+  EXPECT_EQ(runs_[0]->start.arguments,
             (Texts{u"-A", u"", u"-R", u"", u"-F", u"", u"-o", u".dat", u"/roms"}));
 }
 
@@ -154,7 +237,7 @@ TEST_F(FolderWindowTest, EnterDoesNotGenerate) {
   open();
   chooseFolder(u"/roms");
   driving::PressKey(*window_, driving::Key::Enter);
-  EXPECT_TRUE(starts_.empty());
+  EXPECT_TRUE(runs_.empty());
 }
 
 TEST_F(FolderWindowTest, AFailedStartShowsZero) {
@@ -165,6 +248,119 @@ TEST_F(FolderWindowTest, AFailedStartShowsZero) {
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"0");
+}
+
+TEST_F(FolderWindowTest, ShowsTheRunOfItsOwnToolFromCountToOutcome) {
+  open();
+  RunRecord& run = generate();
+  EXPECT_TRUE(visible("PRun") && visible("CStop"));
+  EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{0, 0}));
+  EXPECT_EQ(status(), u"Running datutil.exe\u2026");
+
+  report(run, {"datutil 1", "total 4"});
+  EXPECT_EQ(status(), u"Scanning: 0 of 4");
+  report(run, {"done 1", "done 3"});
+  EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{3, 4}));
+  driving::TakeAnnouncements();
+
+  report(run, {"done 4", "written 3 9 1 Neo.dat"});
+  run.events.onEnd(1);
+  const std::u16string written = u"Written: Neo.dat: 3 games, 9 ROMs; 1 left out (see the log)";
+  EXPECT_EQ(status(), written);
+  EXPECT_EQ(driving::TakeAnnouncements().back(), written);
+  EXPECT_FALSE(visible("PRun") || visible("CStop"));
+  EXPECT_TRUE(visible("COpenFolder") && visible("CShowLog"));
+}
+
+TEST_F(FolderWindowTest, StopAsksItsOwnToolAndEndsAnyOtherThePlatformsWay) {
+  open();
+  RunRecord& own = generate();
+  report(own, {"datutil 1", "total 10"});
+  driving::PressAccessKey(*window_, 's');
+  EXPECT_EQ(own.stopRequests, 1);
+  EXPECT_EQ(own.terminations, 0);
+  EXPECT_EQ(status(), u"Stopping\u2026");
+  report(own, {"done 5", "stopped"});
+  own.events.onEnd(143);
+  EXPECT_EQ(status(), u"Stopped.");
+
+  RunRecord& other = generate();
+  driving::Click(*window_, "CStop");
+  EXPECT_EQ(other.terminations, 1);
+  EXPECT_EQ(other.stopRequests, 0);
+  other.events.onEnd(143);
+  EXPECT_EQ(status(), u"Stopped: datutil.exe may have left files behind.");
+}
+
+TEST_F(FolderWindowTest, AnotherToolIsJudgedByItsStatusAndTheDatItLeaves) {
+  open();
+  RunRecord& silent = generate();
+  silent.events.onEnd(2);
+  EXPECT_EQ(status(), u"datutil.exe ended with status 2");
+
+  RunRecord& writing = generate();
+  std::ofstream(fs::path(inAppFolder(u"Neo.dat"))) << "clrmamepro ( )";
+  writing.events.onEnd(0);
+  EXPECT_EQ(status(), u"Written: Neo.dat (datutil.exe ended with status 0)");
+}
+
+// The window follows the newest run; the older one runs on, unwatched.
+TEST_F(FolderWindowTest, GenerateDuringARunFollowsTheNewRun) {
+  open();
+  RunRecord& first = generate();
+  report(first, {"datutil 1", "total 10"});
+  driving::Click(*window_, "Command1");
+  driving::TakeShownMessageBoxes();
+  ASSERT_EQ(runs_.size(), 2u);
+  EXPECT_TRUE(first.dropped);
+  EXPECT_EQ(first.stopRequests + first.terminations, 0);
+  EXPECT_EQ(runs_[1]->start.commandLine, first.start.commandLine);
+
+  RunRecord& second = *runs_[1];
+  EXPECT_EQ(status(), u"Running datutil.exe\u2026");
+  report(second, {"datutil 1", "not-written another run (process 7) is writing Neo.dat: nothing written"});
+  second.events.onEnd(2);
+  EXPECT_EQ(status(), u"Not written: another run (process 7) is writing Neo.dat");
+}
+
+TEST_F(FolderWindowTest, ClosingTheWindowLeavesTheToolRunning) {
+  open();
+  RunRecord& run = generate();
+  window_->unload();
+  driving::ProcessEvents();
+  EXPECT_TRUE(run.dropped);
+  EXPECT_EQ(run.stopRequests + run.terminations, 0);
+}
+
+TEST_F(FolderWindowTest, AFailedStartSaysSoOnTheStatusLine) {
+  startSucceeds_ = false;
+  open();
+  generate();
+  EXPECT_EQ(status(), u"datutil.exe could not be started.");
+  EXPECT_FALSE(visible("PRun") || visible("CStop"));
+}
+
+TEST_F(FolderWindowTest, OpenFolderSelectsTheDatAndShowLogOpensTheLog) {
+  open();
+  RunRecord& run = generate();
+  run.events.onEnd(2);
+  // Nothing written yet: the folder opens on the log, and there is no log to show.
+  std::ofstream(fs::path(inAppFolder(u"datutil.log"))) << "source: /roms";
+  driving::PressAccessKey(*window_, 'f');
+  EXPECT_EQ(shownInFileManager_, (Texts{inAppFolder(u"datutil.log")}));
+
+  std::ofstream(fs::path(inAppFolder(u"Neo.dat"))) << "clrmamepro ( )";
+  driving::Click(*window_, "COpenFolder");
+  driving::PressAccessKey(*window_, 'l');
+  EXPECT_EQ(shownInFileManager_.back(), inAppFolder(u"Neo.dat"));
+  EXPECT_EQ(openedWithSystem_, (Texts{inAppFolder(u"datutil.log")}));
+
+  fs::remove(fs::path(inAppFolder(u"datutil.log")));
+  driving::Click(*window_, "CShowLog");
+  const auto shown = driving::TakeShownMessageBoxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, u"There is no datutil.log in " + appFolder() + u".");
+  EXPECT_EQ(openedWithSystem_.size(), 1u);
 }
 
 }  // namespace

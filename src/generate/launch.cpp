@@ -10,29 +10,29 @@ namespace generate {
 
 namespace {
 
-int Start(const std::u16string& commandLine, const std::u16string& appFolder,
-          const std::function<bool(const platform::ProcessStart&)>& startProcess) {
+std::unique_ptr<platform::ToolRun> Start(const std::u16string& commandLine,
+                                         const std::u16string& appFolder,
+                                         platform::ToolRunEvents events,
+                                         const StartToolRunFunction& startToolRun) {
   std::vector<std::u16string> arguments = SplitCommandLine(commandLine);
-  if (arguments.empty()) return 0;
+  if (arguments.empty()) return nullptr;
   platform::ProcessStart start{.commandLine = commandLine,
                                .program = arguments.front(),
                                .arguments = {arguments.begin() + 1, arguments.end()},
                                .workingDirectory = appFolder};
-  return startProcess(start) ? 1 : 0;
-}
-
-std::u16string Decimal(int number) {
-  std::string digits = std::to_string(number);
-  return {digits.begin(), digits.end()};
+  return startToolRun(start, std::move(events));
 }
 
 }  // namespace
 
-int LaunchTool(const std::u16string& commandLine, const std::u16string& appFolder,
-               const std::function<bool(const platform::ProcessStart&)>& startProcess) {
-  int result = Start(commandLine, appFolder, startProcess);
-  platform::ShowMessageBox(Decimal(result), platform::MessageButtons::OkCancel);
-  return result;
+std::unique_ptr<platform::ToolRun> LaunchTool(const std::u16string& commandLine,
+                                              const std::u16string& appFolder,
+                                              platform::ToolRunEvents events,
+                                              const StartToolRunFunction& startToolRun) {
+  std::unique_ptr<platform::ToolRun> run =
+      Start(commandLine, appFolder, std::move(events), startToolRun);
+  platform::ShowMessageBox(run ? u"1" : u"0", platform::MessageButtons::OkCancel);
+  return run;
 }
 
 }  // namespace generate

@@ -18,10 +18,18 @@ namespace generate {
 namespace {
 
 namespace fs = std::filesystem;
+// Launches through the real start, answering the result box, and follows the run to its end.
 int LaunchAnsweringBoxes(const std::u16string& commandLine, const std::u16string& appFolder) {
-  int result = -1;
-  platform::driving::AnswerMessageBoxes([&] { result = LaunchTool(commandLine, appFolder); });
-  return result;
+  bool ended = false;
+  std::unique_ptr<platform::ToolRun> run;
+  platform::driving::AnswerMessageBoxes([&] {
+    run = LaunchTool(commandLine, appFolder,
+                     {.onReport = [](std::string_view) {}, .onEnd = [&](int) { ended = true; }});
+  });
+  if (run) {
+    EXPECT_TRUE(platform::driving::WaitUntil([&] { return ended; }));
+  }
+  return run ? 1 : 0;
 }
 
 void ExpectOneResultBox(const std::u16string& text) {
@@ -97,15 +105,16 @@ TEST_F(LaunchToolTest, ToolThatCannotStartGivesZero) {
 
 TEST(LaunchTool, StartsNothingForAnEmptyCommandLine) {
   bool started = false;
-  int result = -1;
+  std::unique_ptr<platform::ToolRun> run;
   platform::driving::AnswerMessageBoxes([&] {
-    result = LaunchTool(u"", u"/opt/DatDesk", [&](const platform::ProcessStart&) {
-      started = true;
-      return true;
-    });
+    run = LaunchTool(u"", u"/opt/DatDesk", {},
+                     [&](const platform::ProcessStart&, platform::ToolRunEvents) {
+                       started = true;
+                       return nullptr;
+                     });
   });
 
-  EXPECT_EQ(result, 0);
+  EXPECT_EQ(run, nullptr);
   EXPECT_FALSE(started);
   ExpectOneResultBox(u"0");
 }

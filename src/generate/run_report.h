@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace generate {
+
+// What DatDesk's own dat tool has told of its run over the channel so far. Any other tool says
+// nothing; a line that does not parse is passed over, so a tool cannot make the window show
+// what it did not report.
+class RunReport {
+ public:
+  struct Written {
+    long long games = 0;
+    long long roms = 0;
+    long long leftOut = 0;
+    std::u16string datName;
+  };
+  enum class Outcome { kNone, kWritten, kNotWritten, kStopped };
+
+  void take(std::string_view line);
+
+  bool speaksChannel() const { return speaksChannel_; }
+  // The number of sources to scan, once counted.
+  std::optional<long long> total() const { return total_; }
+  long long done() const { return done_; }
+  Outcome outcome() const { return outcome_; }
+  const Written& written() const { return written_; }
+  // Why nothing was written, or why the log was not.
+  const std::u16string& notWrittenWhy() const { return notWrittenWhy_; }
+  const std::u16string& logNotWrittenWhy() const { return logNotWrittenWhy_; }
+
+ private:
+  bool speaksChannel_ = false;
+  std::optional<long long> total_;
+  long long done_ = 0;
+  Outcome outcome_ = Outcome::kNone;
+  Written written_;
+  std::u16string notWrittenWhy_;
+  std::u16string logNotWrittenWhy_;
+};
+
+}  // namespace generate

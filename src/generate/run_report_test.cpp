@@ -1,0 +1,74 @@
+#include "generate/run_report.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace generate {
+namespace {
+
+RunReport Taking(const std::vector<std::string>& lines) {
+  RunReport report;
+  for (const std::string& line : lines) report.take(line);
+  return report;
+}
+
+TEST(RunReport, FollowsTheCountsAndTheOutcome) {
+  const RunReport report = Taking({"datutil 1", "total 12", "done 3", "done 12",
+                                   "written 11 40 1 Neo Geo \xC5\x82.dat"});
+  EXPECT_TRUE(report.speaksChannel());
+  EXPECT_EQ(report.total(), 12);
+  EXPECT_EQ(report.done(), 12);
+  ASSERT_EQ(report.outcome(), RunReport::Outcome::kWritten);
+  EXPECT_EQ(report.written().games, 11);
+  EXPECT_EQ(report.written().roms, 40);
+  EXPECT_EQ(report.written().leftOut, 1);
+  EXPECT_EQ(report.written().datName, u"Neo Geo \u0142.dat");
+}
+
+TEST(RunReport, OtherOutcomes) {
+  const RunReport notWritten = Taking({"datutil 1", "not-written cannot read /roms: gone"});
+  EXPECT_EQ(notWritten.outcome(), RunReport::Outcome::kNotWritten);
+  EXPECT_EQ(notWritten.notWrittenWhy(), u"cannot read /roms: gone");
+
+  EXPECT_EQ(Taking({"datutil 1", "stopped"}).outcome(), RunReport::Outcome::kStopped);
+
+  const RunReport noLog = Taking({"datutil 1", "written 1 1 0 a.dat", "log-not-written full"});
+  EXPECT_EQ(noLog.outcome(), RunReport::Outcome::kWritten);
+  EXPECT_EQ(noLog.logNotWrittenWhy(), u"full");
+}
+
+// A tool that is not DatDesk's, or one gone wrong, must not make the window claim anything.
+TEST(RunReport, PassesOverWhatDoesNotParse) {
+  const struct {
+    const char* why;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"no greeting", {"total 5", "written 1 1 0 a.dat"}},
+      {"another protocol", {"datutil 2", "written 1 1 0 a.dat"}},
+      {"counts not numbers", {"datutil 1", "total five", "done -1", "written 1 x 0 a.dat"}},
+      {"counts past their range", {"datutil 1", "total 99999999999999999999"}},
+      {"no name", {"datutil 1", "written 1 1 0 "}},
+      {"bytes that are not UTF-8", {"datutil 1", "written 1 1 0 \xFF\xFE.dat", "not-written \xC3"}},
+      {"unknown words and binary junk", {"datutil 1", "hello", std::string("\0\x01\x02", 3), ""}},
+      {"a log line with no dat", {"datutil 1", "log-not-written disk full"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.why);
+    const RunReport report = Taking(test.lines);
+    EXPECT_FALSE(report.total().has_value());
+    EXPECT_EQ(report.done(), 0);
+    EXPECT_EQ(report.outcome(), RunReport::Outcome::kNone);
+    EXPECT_TRUE(report.logNotWrittenWhy().empty());
+  }
+}
+
+TEST(RunReport, KeepsTheFirstOutcome) {
+  const RunReport report = Taking({"datutil 1", "stopped", "written 1 1 0 a.dat", "done 7"});
+  EXPECT_EQ(report.outcome(), RunReport::Outcome::kStopped);
+  EXPECT_EQ(report.done(), 0);
+}
+
+}  // namespace
+}  // namespace generate
