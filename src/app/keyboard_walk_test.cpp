@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "app/start_window.h"
@@ -20,6 +21,13 @@ namespace {
 namespace driving = platform::driving;
 using driving::Key;
 using Texts = std::vector<std::u16string>;
+
+// A run that is never asked anything: the walk only looks at what the window shows of it.
+class SilentRun : public platform::ToolRun {
+ public:
+  void requestStop() override {}
+  void terminate() override {}
+};
 
 struct Stop {
   const char* control;
@@ -79,15 +87,23 @@ TEST(KeyboardWalk, ChooserTabsBetweenItsChoicesAndEitherKeyPicksOne) {
 TEST(KeyboardWalk, GenerationWindowFromTypingThroughTheMenuToTheToolStart) {
   Texts titles;
   std::vector<platform::ProcessStart> starts;
+  platform::ToolRunEvents runEvents;
   generate::FolderWindowEdges edges;
   edges.browseFolderPath = [&titles](platform::Form&, const std::u16string& title) {
     titles.push_back(title);
     return std::u16string(u"/roms/neo geo");
   };
-  edges.startProcess = [&starts](const platform::ProcessStart& start) {
+  edges.startToolRun = [&](const platform::ProcessStart& start, platform::ToolRunEvents events) {
     starts.push_back(start);
+    runEvents = std::move(events);
+    return std::make_unique<SilentRun>();
+  };
+  Texts opened;
+  edges.showInFileManager = [&opened](const std::u16string& path) {
+    opened.push_back(path);
     return true;
   };
+  edges.appFolder = u"/opt/DatDesk";
   platform::Form& window = generate::ShowFolderWindow(std::move(edges));
 
   WalkRound(window,
@@ -116,6 +132,22 @@ TEST(KeyboardWalk, GenerationWindowFromTypingThroughTheMenuToTheToolStart) {
   const auto result = driving::TakeShownMessageBoxes();
   ASSERT_EQ(result.size(), 1u);
   EXPECT_EQ(result[0].text, u"1");
+
+  // What the run shows comes last in the round.
+  const std::vector<Stop> fields = {{"Command1", u"Generate"},
+                                    {"EDesc", u"Description"},
+                                    {"DAuthor", u"Author (That's You)"},
+                                    {"EName", u"Emulator Name"}};
+  std::vector<Stop> running = fields;
+  running.insert(running.begin() + 3, {"CStop", u"Stop"});
+  WalkRound(window, running);
+  runEvents.onEnd(0);
+  std::vector<Stop> ended = fields;
+  ended.insert(ended.begin() + 3, {{"COpenFolder", u"Open Folder"}, {"CShowLog", u"Show Log"}});
+  WalkRound(window, ended);
+  TabTo(window, "COpenFolder");
+  driving::PressKey(window, Key::Space);
+  EXPECT_EQ(opened.size(), 1u);
 }
 
 class EditorKeyboardWalk : public testing::Test {
