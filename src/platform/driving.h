@@ -30,6 +30,19 @@ void RequestClose(Form& form);
 std::string FocusedControl(Form& form);
 std::vector<std::u16string> Items(Form& form, std::string_view listBox);
 bool IsEnabled(Form& form, std::string_view control);
+// Shown on screen: visible itself, in a window that is shown.
+bool IsVisible(Form& form, std::string_view control);
+
+struct Progress {
+  int value = 0;
+  int maximum = 0;
+  bool operator==(const Progress&) const = default;
+};
+Progress ProgressOf(Form& form, std::string_view progressBar);
+
+// The texts of labels whose change was announced to assistive tools since the last call,
+// oldest first.
+std::vector<std::u16string> TakeAnnouncements();
 bool IsDefaultButton(Form& form, std::string_view control);
 // The name assistive tools read for the control.
 std::u16string AccessibleName(Form& form, std::string_view control);
@@ -90,6 +103,11 @@ std::vector<ShownMessageBox> TakeShownMessageBoxes();
 
 // Lets posted events run, such as deferred unloads.
 void ProcessEvents();
+
+// Lets events run, as the program's event loop would, until the condition holds; message boxes
+// that come up are recorded and answered. Returns false when it still does not hold after
+// 60 seconds.
+bool WaitUntil(const std::function<bool()>& condition);
 
 // Runs the application's event loop as the program does, doing the action once it runs.
 // Returns whether the loop ended by itself within a few seconds.

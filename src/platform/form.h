@@ -18,8 +18,11 @@ class Control {
  public:
   virtual ~Control() = default;
   virtual std::u16string text() const = 0;
+  // A label's new text is announced to assistive tools, so a screen reader says it.
   virtual void setText(std::u16string_view text) = 0;
   virtual void setFocus() = 0;
+  // A hidden control takes no room in the tab order and no clicks.
+  virtual void setVisible(bool visible) = 0;
   virtual void onClick(EventHandler handler) = 0;
 };
 
@@ -43,6 +46,14 @@ class ListBox {
   virtual void onDoubleClick(EventHandler handler) = 0;
 };
 
+// A bar that fills as work is done.
+class ProgressBar {
+ public:
+  virtual ~ProgressBar() = default;
+  // A maximum of 0 makes the bar move without an end, for work of a size not yet known.
+  virtual void setProgress(int value, int maximum) = 0;
+};
+
 // The code behind a window: its own state and event handlers. The form owns it, so it
 // lives exactly as long as the window stays loaded.
 class FormCode {
@@ -55,6 +66,7 @@ class Form {
   virtual ~Form() = default;
   virtual Control& control(std::string_view name) = 0;
   virtual ListBox& listBox(std::string_view name) = 0;
+  virtual ProgressBar& progressBar(std::string_view name) = 0;
   virtual void onMenuCommand(EventHandler handler) = 0;
   // Asked when the user closes the window; unload() closes it without asking.
   virtual void onCloseRequest(CloseRequestHandler handler) = 0;

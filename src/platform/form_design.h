@@ -19,7 +19,8 @@ struct FontChoice {
   double points = 0;
 };
 
-enum class ControlKind { Label, TextBox, CommandButton, ListBox };
+// A progress bar takes no focus; its design text is the name that assistive tools read.
+enum class ControlKind { Label, TextBox, CommandButton, ListBox, ProgressBar };
 
 struct ControlDesign {
   std::string name;
@@ -28,6 +29,7 @@ struct ControlDesign {
   TwipsRect rect;
   int tabIndex = 0;
   bool enabled = true;
+  bool visible = true;
   bool isDefault = false;          // Enter anywhere but on another button clicks it
   std::optional<FontChoice> font;  // none: the form's font
 };
