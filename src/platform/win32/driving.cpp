@@ -56,8 +56,9 @@ std::vector<std::u16string>& Announced() {
 }
 
 // Hears the name changes of labels on screen as a screen reader does, through the events the
-// window system passes on to those who listen. The labels are this thread's own, so the event
-// comes in the thread's message loop.
+// window system passes on to those who listen. Heard inside the call that tells of the change,
+// it reads the text that was announced; a screen reader in a process of its own hears of it
+// later and reads the text then shown.
 void CALLBACK RecordAnnouncement(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
                                  DWORD) {
   if (object != OBJID_CLIENT || child != CHILDID_SELF || !IsWindowVisible(window)) return;
@@ -66,9 +67,9 @@ void CALLBACK RecordAnnouncement(HWINEVENTHOOK, DWORD, HWND window, LONG object,
 }
 
 // In place from the start, so that no announcement made before the first look is missed.
-[[maybe_unused]] const HWINEVENTHOOK kAnnouncementHook =
-    SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, &RecordAnnouncement,
-                    GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_OUTOFCONTEXT);
+[[maybe_unused]] const HWINEVENTHOOK kAnnouncementHook = SetWinEventHook(
+    EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, GetModuleHandleW(nullptr),
+    &RecordAnnouncement, GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_INCONTEXT);
 
 std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> children;
@@ -476,7 +477,6 @@ Progress ProgressOf(Form& form, std::string_view progressBar) {
 }
 
 std::vector<std::u16string> TakeAnnouncements() {
-  DeliverWaitingMessages();  // the events still on their way
   std::vector<std::u16string> announced;
   announced.swap(Announced());
   return announced;
