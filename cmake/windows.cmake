@@ -33,6 +33,7 @@ set(platform_core_sources
   src/platform/win32/list_box.cpp
   src/platform/win32/message_box.cpp
   src/platform/win32/message_loop.cpp
+  src/platform/win32/progress_bar.cpp
   src/platform/win32/text_extent.cpp
 )
 set(platform_driving_sources
@@ -48,6 +49,7 @@ set(platform_core_libraries comctl32 gdi32 ole32 shell32 user32)
 set(platform_driving_libraries oleacc oleaut32)
 set(platform_test_sources
   src/generate/standin_record.cpp
+  src/platform/win32/driving_test.cpp
   src/platform/win32/eight_bit_test.cpp
   src/platform/win32/file_test.cpp
   src/platform/win32/process_test.cpp

@@ -27,6 +27,7 @@ platform::FormDesign StartDesign() {
        {720, 240, 3420, 348},
        0,
        true,
+       true,
        false,
        msSansSerif},
       {"Command1", ControlKind::CommandButton, u"Auto Generate a Dat", {240, 840, 1692, 492}, 1},

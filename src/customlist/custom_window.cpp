@@ -40,7 +40,7 @@ platform::FormDesign CustomDesign() {
       {"Emulator(7)", ControlKind::Label, u"Game Category", {2880, 1800, 1140, 192}, 19},
       {"Manu", ControlKind::TextBox, u"", {120, 2040, 2532, 288}, 6},
       {"Cat", ControlKind::TextBox, u"", {2880, 2040, 2172, 288}, 7},
-      {"Add", ControlKind::CommandButton, kAddCaption, {480, 2520, 972, 252}, 8, true, true},
+      {"Add", ControlKind::CommandButton, kAddCaption, {480, 2520, 972, 252}, 8, true, true, true},
       {"Delete", ControlKind::CommandButton, u"D&elete", {2160, 2520, 972, 252}, 9},
       {"Save", ControlKind::CommandButton, u"&Save", {3840, 2520, 972, 252}, 10},
       {"Emulator(8)", ControlKind::Label, u"Custom List So Far", {120, 2880, 1332, 192}, 20},

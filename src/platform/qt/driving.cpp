@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -17,12 +18,15 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <deque>
 #include <stdexcept>
 
 #include "platform/qt/form.h"
+#include "platform/qt/form_accessible.h"
 #include "platform/qt/list_view.h"
+#include "platform/qt/progress_bar.h"
 #include "platform/qt/qt_text.h"
 
 namespace platform::driving {
@@ -30,6 +34,7 @@ namespace platform::driving {
 namespace {
 
 constexpr int kAccessKeyClickTimeoutMs = 5000;
+constexpr auto kWaitPatience = std::chrono::seconds(60);
 
 std::vector<ShownMessageBox>& Shown() {
   static std::vector<ShownMessageBox> shown;
@@ -49,6 +54,17 @@ EntryListView& ListOf(Form& form, std::string_view name) {
   if (!list) throw std::out_of_range("no list box " + std::string(name));
   return *list;
 }
+
+std::vector<std::u16string>& Announced() {
+  static std::vector<std::u16string> announced;
+  return announced;
+}
+
+// In place from the start, so that no announcement made before the first look is missed.
+[[maybe_unused]] const bool kListening = [] {
+  ListenToAnnouncements([](const QString& text) { Announced().push_back(FromQString(text)); });
+  return true;
+}();
 
 std::u16string WithoutAccessMarks(QString text) { return FromQString(text.remove(u'&')); }
 
@@ -258,6 +274,20 @@ std::vector<std::u16string> Items(Form& form, std::string_view listBox) {
 
 bool IsEnabled(Form& form, std::string_view control) { return WidgetOf(form, control).isEnabled(); }
 
+bool IsVisible(Form& form, std::string_view control) { return WidgetOf(form, control).isVisible(); }
+
+Progress ProgressOf(Form& form, std::string_view progressBar) {
+  auto* bar = dynamic_cast<QtProgressBar*>(&WidgetOf(form, progressBar));
+  if (!bar) throw std::out_of_range("no progress bar " + std::string(progressBar));
+  return {bar->value(), bar->maximum()};
+}
+
+std::vector<std::u16string> TakeAnnouncements() {
+  std::vector<std::u16string> announced;
+  announced.swap(Announced());
+  return announced;
+}
+
 bool IsDefaultButton(Form& form, std::string_view control) {
   auto* button = qobject_cast<QPushButton*>(&WidgetOf(form, control));
   return button && button->isDefault();
@@ -352,6 +382,21 @@ std::vector<ShownMessageBox> TakeShownMessageBoxes() {
 void ProcessEvents() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QApplication::processEvents();
+}
+
+// Each pass waits for the next event; the watch for message boxes brings one every few
+// milliseconds, so the condition is looked at again even while nothing else happens.
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitPatience;
+  bool holds = condition();
+  AnswerMessageBoxes([&] {
+    while (!holds && std::chrono::steady_clock::now() < deadline) {
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      holds = condition();
+    }
+  });
+  return holds;
 }
 
 bool RunEventLoop(const std::function<void()>& action) {

@@ -11,7 +11,9 @@
 #include <stdexcept>
 
 #include "platform/qt/command_button.h"
+#include "platform/qt/form_accessible.h"
 #include "platform/qt/list_view.h"
+#include "platform/qt/progress_bar.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/twips.h"
 
@@ -58,6 +60,8 @@ class QtControl : public Control {
         auto* list = static_cast<EntryListView*>(widget_);
         return list->item(list->selectedIndex());
       }
+      case ControlKind::ProgressBar:
+        return FromQString(widget_->accessibleName());
     }
     return {};
   }
@@ -68,6 +72,7 @@ class QtControl : public Control {
         auto* label = static_cast<QLabel*>(widget_);
         label->setText(ToQString(text));
         label->adjustSize();
+        AnnounceNewText(*label);
         break;
       }
       case ControlKind::TextBox:
@@ -78,10 +83,17 @@ class QtControl : public Control {
         break;
       case ControlKind::ListBox:
         break;  // a list box's text is its selected entry
+      case ControlKind::ProgressBar:
+        widget_->setAccessibleName(ToQString(text));
+        break;
     }
   }
 
   void setFocus() override { widget_->setFocus(Qt::OtherFocusReason); }
+
+  // The toolkit passes a hidden widget's focus on to the next in the tab order, and leaves
+  // hidden widgets out of the tab order and their access keys unanswered.
+  void setVisible(bool visible) override { widget_->setVisible(visible); }
 
   void onClick(EventHandler handler) override {
     if (kind_ == ControlKind::ListBox) {
@@ -194,12 +206,17 @@ void QtForm::addControl(const ControlDesign& design) {
     case ControlKind::ListBox:
       widget = new EntryListView(this);
       break;
+    case ControlKind::ProgressBar:
+      widget = new QtProgressBar(this);
+      widget->setAccessibleName(ToQString(design.text));
+      break;
   }
   widget->setObjectName(QString::fromStdString(design.name));
   if (design.font) widget->setFont(FontFor(*design.font));
   widget->setGeometry(PixelsFor(design.rect));
   if (design.kind == ControlKind::Label) widget->adjustSize();
   widget->setEnabled(design.enabled);
+  widget->setHidden(!design.visible);
   controls_.emplace(design.name, std::make_unique<QtControl>(design.kind, widget));
 }
 
@@ -209,7 +226,9 @@ void QtForm::setTabOrder(const FormDesign& design) {
   std::stable_sort(ordered.begin(), ordered.end(),
                    [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
   for (const ControlDesign* control : ordered) {
-    if (control->kind == ControlKind::Label) continue;
+    if (control->kind == ControlKind::Label || control->kind == ControlKind::ProgressBar) {
+      continue;
+    }
     tabOrder_.push_back(widget(control->name));
   }
   for (size_t i = 1; i < tabOrder_.size(); ++i)
@@ -240,6 +259,12 @@ ListBox& QtForm::listBox(std::string_view name) {
   return *list;
 }
 
+ProgressBar& QtForm::progressBar(std::string_view name) {
+  auto* bar = dynamic_cast<QtProgressBar*>(widget(name));
+  if (!bar) throw std::out_of_range("no progress bar " + std::string(name));
+  return *bar;
+}
+
 QWidget* QtForm::widget(std::string_view name) const {
   auto found = controls_.find(name);
   return found == controls_.end() ? nullptr : found->second->widget();
@@ -258,7 +283,7 @@ void QtForm::show() {
   QWidget::show();
   activateWindow();
   auto first = std::find_if(tabOrder_.begin(), tabOrder_.end(), [](QWidget* widget) {
-    return widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
+    return widget->isVisible() && widget->isEnabled() && widget->focusPolicy() != Qt::NoFocus;
   });
   if (first != tabOrder_.end()) (*first)->setFocus(Qt::OtherFocusReason);
 }

@@ -24,6 +24,7 @@ class QtForm : public QWidget, public Form {
 
   Control& control(std::string_view name) override;
   ListBox& listBox(std::string_view name) override;
+  ProgressBar& progressBar(std::string_view name) override;
   void onMenuCommand(EventHandler handler) override;
   void onCloseRequest(CloseRequestHandler handler) override;
   void show() override;

@@ -1,7 +1,8 @@
 #include "platform/driving.h"
 
 #include <windows.h>
-// Builds on windows.h.
+// Build on windows.h.
+#include <commctrl.h>
 #include <oleacc.h>
 
 #include <chrono>
@@ -24,6 +25,8 @@ namespace {
 constexpr int kMessageBoxTextId = 0xFFFF;
 constexpr int kEventLoopPatienceMs = 5000;
 constexpr auto kInputPatience = std::chrono::seconds(10);
+constexpr auto kWaitPatience = std::chrono::seconds(60);
+constexpr DWORD kWaitStepMs = 50;
 
 std::vector<ShownMessageBox>& Shown() {
   static std::vector<ShownMessageBox> shown;
@@ -46,6 +49,27 @@ bool IsOfClass(HWND window, const wchar_t* className) {
 }
 
 bool HasStyle(HWND window, LONG style) { return (GetWindowLongW(window, GWL_STYLE) & style) != 0; }
+
+std::vector<std::u16string>& Announced() {
+  static std::vector<std::u16string> announced;
+  return announced;
+}
+
+// Hears the name changes of labels on screen as a screen reader does, through the events the
+// window system passes on to those who listen. Heard inside the call that tells of the change,
+// it reads the text that was announced; a screen reader in a process of its own hears of it
+// later and reads the text then shown.
+void CALLBACK RecordAnnouncement(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
+                                 DWORD) {
+  if (object != OBJID_CLIENT || child != CHILDID_SELF || !IsWindowVisible(window)) return;
+  if (!IsOfClass(window, L"Static")) return;
+  Announced().push_back(WindowText(window));
+}
+
+// In place from the start, so that no announcement made before the first look is missed.
+[[maybe_unused]] const HWINEVENTHOOK kAnnouncementHook = SetWinEventHook(
+    EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, GetModuleHandleW(nullptr),
+    &RecordAnnouncement, GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_INCONTEXT);
 
 std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> children;
@@ -437,6 +461,27 @@ bool IsEnabled(Form& form, std::string_view control) {
   return IsWindowEnabled(ControlOf(form, control)) != FALSE;
 }
 
+bool IsVisible(Form& form, std::string_view control) {
+  return IsWindowVisible(ControlOf(form, control)) != FALSE;
+}
+
+// A marquee has no position or range that it shows.
+Progress ProgressOf(Form& form, std::string_view progressBar) {
+  HWND bar = ControlOf(form, progressBar);
+  if (!IsOfClass(bar, PROGRESS_CLASSW)) {
+    throw std::out_of_range("no progress bar " + std::string(progressBar));
+  }
+  if (HasStyle(bar, PBS_MARQUEE)) return {0, 0};
+  return {static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)),
+          static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0))};
+}
+
+std::vector<std::u16string> TakeAnnouncements() {
+  std::vector<std::u16string> announced;
+  announced.swap(Announced());
+  return announced;
+}
+
 // The button that Enter clicks while no other button has the focus, showing as such.
 bool IsDefaultButton(Form& form, std::string_view control) {
   HWND button = ControlOf(form, control);
@@ -529,6 +574,19 @@ std::vector<ShownMessageBox> TakeShownMessageBoxes() {
 }
 
 void ProcessEvents() { DeliverWaitingMessages(); }
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + kWaitPatience;
+  bool holds = condition();
+  AnswerMessageBoxes([&] {
+    while (!holds && std::chrono::steady_clock::now() < deadline) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, kWaitStepMs, QS_ALLINPUT);
+      DeliverWaitingMessages();
+      holds = condition();
+    }
+  });
+  return holds;
+}
 
 bool RunEventLoop(const std::function<void()>& action) {
   std::function<void()> pending = action;

@@ -1,10 +1,14 @@
 #include "platform/win32/form.h"
 
+// commctrl.h builds on windows.h.
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 #include "platform/win32/list_box.h"
+#include "platform/win32/progress_bar.h"
 #include "platform/win32/text_extent.h"
 #include "platform/win32/wide_text.h"
 
@@ -77,6 +81,9 @@ WindowKind KindOf(const ControlDesign& design) {
       // Keeps the height it was laid out with instead of shrinking to whole entries.
       return {L"LISTBOX", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
               WS_EX_CLIENTEDGE};
+    case ControlKind::ProgressBar:
+      // Never in the tab order. Its text is never shown: it is the name assistive tools read.
+      return {PROGRESS_CLASSW, 0, 0};
   }
   return {};
 }
@@ -130,6 +137,16 @@ void DrawLabel(const DRAWITEMSTRUCT& item) {
   DrawMeasuredText(item.hwndItem, item.hDC, item.rcItem, WindowText(item.hwndItem));
 }
 
+// The common controls register their window classes when asked; a form may be the first
+// window of its program to need one.
+void RegisterProgressClass() {
+  static const bool registered = [] {
+    const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS};
+    return InitCommonControlsEx(&classes) != FALSE;
+  }();
+  if (!registered) throw std::runtime_error("cannot register the progress bar's class");
+}
+
 void RegisterFormClass(WNDPROC windowProc) {
   static const bool registered = [windowProc] {
     WNDCLASSEXW formClass{};
@@ -155,6 +172,7 @@ class Win32Control : public Control {
   Win32Control(ControlKind kind, HWND window, double points)
       : kind_(kind), window_(window), points_(points) {
     if (kind == ControlKind::ListBox) list_ = std::make_unique<Win32ListBox>(window);
+    if (kind == ControlKind::ProgressBar) bar_ = std::make_unique<Win32ProgressBar>(window);
   }
 
   std::u16string text() const override {
@@ -165,10 +183,24 @@ class Win32Control : public Control {
   void setText(std::u16string_view text) override {
     if (list_) return;  // a list box's text is its selected entry
     SetWindowTextW(window_, WideOf(std::u16string(text)));
-    if (kind_ == ControlKind::Label) SizeLabelToText(window_);
+    if (kind_ != ControlKind::Label) return;
+    SizeLabelToText(window_);
+    // Screen readers learn that the label reads differently as a change of the name of the
+    // label's accessible object, which is what they hear for a label.
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window_, OBJID_CLIENT, CHILDID_SELF);
   }
 
   void setFocus() override { SetFocus(window_); }
+
+  // The dialog keyboard skips hidden controls for Tab and access keys. A control hidden while
+  // it has the focus would keep it, and the keyboard would reach nothing, so the focus moves on
+  // first, as Tab would move it.
+  void setVisible(bool visible) override {
+    if (!visible && GetFocus() == window_) {
+      SendMessageW(GetParent(window_), WM_NEXTDLGCTL, 0, FALSE);
+    }
+    ShowWindow(window_, visible ? SW_SHOWNA : SW_HIDE);
+  }
 
   void onClick(EventHandler handler) override {
     if (list_) {
@@ -196,6 +228,7 @@ class Win32Control : public Control {
       case ControlKind::ListBox:
         return code == LBN_SETFOCUS;
       case ControlKind::Label:
+      case ControlKind::ProgressBar:
         break;
     }
     return false;
@@ -205,6 +238,7 @@ class Win32Control : public Control {
   HWND window() const { return window_; }
   double points() const { return points_; }
   Win32ListBox* list() const { return list_.get(); }
+  Win32ProgressBar* bar() const { return bar_.get(); }
 
  private:
   ControlKind kind_;
@@ -212,6 +246,7 @@ class Win32Control : public Control {
   double points_;
   EventHandler clickHandler_;
   std::unique_ptr<Win32ListBox> list_;
+  std::unique_ptr<Win32ProgressBar> bar_;
 };
 
 Win32Form::Win32Form(const FormDesign& design) {
@@ -273,10 +308,12 @@ void Win32Form::fitClientArea(int width, int height) {
 }
 
 void Win32Form::addControl(const ControlDesign& design, int id, HFONT formFont, double formPoints) {
+  if (design.kind == ControlKind::ProgressBar) RegisterProgressClass();
   const WindowKind kind = KindOf(design);
   HWND control = CreateWindowExW(
       kind.exStyle, kind.className, WideOf(design.text),
-      WS_CHILD | WS_VISIBLE | kind.style | (design.enabled ? 0 : WS_DISABLED),
+      WS_CHILD | kind.style | (design.visible ? WS_VISIBLE : 0) |
+          (design.enabled ? 0 : WS_DISABLED),
       TwipsToPixels(design.rect.left), TwipsToPixels(design.rect.top),
       TwipsToPixels(design.rect.width), TwipsToPixels(design.rect.height), window_,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
@@ -308,6 +345,14 @@ ListBox& Win32Form::listBox(std::string_view name) {
     throw std::out_of_range("no list box " + std::string(name));
   }
   return *found->second->list();
+}
+
+ProgressBar& Win32Form::progressBar(std::string_view name) {
+  auto found = controls_.find(name);
+  if (found == controls_.end() || !found->second->bar()) {
+    throw std::out_of_range("no progress bar " + std::string(name));
+  }
+  return *found->second->bar();
 }
 
 HWND Win32Form::controlHandle(std::string_view name) const {
