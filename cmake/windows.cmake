@@ -28,6 +28,7 @@ set(platform_core_sources
   src/platform/win32/file.cpp
   src/platform/win32/process.cpp
   src/platform/win32/tool_run.cpp
+  src/platform/win32/desktop_open.cpp
   src/platform/win32/application.cpp
   src/platform/win32/folder_dialog.cpp
   src/platform/win32/form.cpp
@@ -52,6 +53,7 @@ set(platform_test_sources
   src/platform/win32/eight_bit_test.cpp
   src/platform/win32/file_test.cpp
   src/platform/win32/process_test.cpp
+  src/platform/win32/desktop_open_test.cpp
   src/platform/win32/folder_dialog_test.cpp
   src/platform/win32/resources_test.cpp
 )
