@@ -27,6 +27,8 @@ set(platform_core_sources
   src/platform/win32/eight_bit.cpp
   src/platform/win32/file.cpp
   src/platform/win32/process.cpp
+  src/platform/win32/tool_run.cpp
+  src/platform/win32/desktop_open.cpp
   src/platform/win32/application.cpp
   src/platform/win32/folder_dialog.cpp
   src/platform/win32/form.cpp
@@ -44,7 +46,7 @@ set(platform_driving_sources
   src/platform/win32/driving.cpp
   src/platform/win32/test_main.cpp
 )
-set(platform_core_libraries comctl32 gdi32 ole32 shell32 user32)
+set(platform_core_libraries comctl32 gdi32 ole32 shell32 user32 version)
 # Tests read the controls' names as screen readers do, through MSAA.
 set(platform_driving_libraries oleacc oleaut32)
 set(platform_test_sources
@@ -53,6 +55,7 @@ set(platform_test_sources
   src/platform/win32/eight_bit_test.cpp
   src/platform/win32/file_test.cpp
   src/platform/win32/process_test.cpp
+  src/platform/win32/desktop_open_test.cpp
   src/platform/win32/folder_dialog_test.cpp
   src/platform/win32/resources_test.cpp
 )
@@ -102,3 +105,5 @@ set_source_files_properties(${resources}/datdesk.rc PROPERTIES
   OBJECT_DEPENDS "${resources}/datdesk.manifest;${resources}/datdesk.ico")
 set(platform_app_sources ${resources}/datdesk.rc ${resources}/datdesk.ico)
 set(platform_window_program_sources data/windows/manifest.rc)
+# The version resource by which DatDesk knows its own tool, for the tool's stand-in.
+set(tool_run_standin_resources src/platform/win32/tool_run_standin.rc)

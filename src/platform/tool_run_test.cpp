@@ -1,0 +1,311 @@
+#include "platform/tool_run.h"
+
+#include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/child_processes.h"
+#include "platform/driving.h"
+#include "platform/temp_folder.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+#ifdef _WIN32
+// TerminateProcess's status, as Task Manager ends a program.
+constexpr int kTerminatedStatus = 1;
+#else
+constexpr int kTerminatedStatus = 128 + 15;
+#endif
+
+std::u16string Text(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+
+// The stand-in's commands, as DatDesk's launch puts a program and its arguments together.
+ProcessStart StartOf(const std::u16string& program, const std::vector<std::u16string>& arguments,
+                     const std::string& workingDirectory) {
+  ProcessStart start{.program = program,
+                     .arguments = arguments,
+                     .workingDirectory = fs::path(workingDirectory).u16string()};
+  start.commandLine = u"\"" + program + u"\"";
+  for (const std::u16string& argument : arguments) start.commandLine += u" \"" + argument + u"\"";
+  return start;
+}
+
+// Follows one run of the stand-in, letting the event loop run only while a test waits.
+class ToolRunTest : public testing::Test {
+ protected:
+  bool start(const std::vector<std::u16string>& arguments,
+             const std::u16string& program = Text(TOOL_RUN_STANDIN_PATH)) {
+    run_ = StartToolRun(StartOf(program, arguments, folder_.path()),
+                        {.onReport = [this](std::string_view line) { reports_.emplace_back(line); },
+                         .onEnd =
+                             [this](int exitStatus) {
+                               EXPECT_FALSE(exitStatus_) << "a second end";
+                               exitStatus_ = exitStatus;
+                             }});
+    return run_ != nullptr;
+  }
+
+  static bool RunEventsUntil(const std::function<bool()>& done) {
+    for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+         std::chrono::steady_clock::now() < deadline;) {
+      driving::ProcessEvents();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  bool runUntilEnded() {
+    return RunEventsUntil([this] { return exitStatus_.has_value(); });
+  }
+  bool runUntilReported(const std::string& line) {
+    return RunEventsUntil([this, line] {
+      return std::find(reports_.begin(), reports_.end(), line) != reports_.end();
+    });
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<ToolRun> run_;
+  std::vector<std::string> reports_;
+  std::optional<int> exitStatus_;
+};
+
+TEST_F(ToolRunTest, ReportsArriveInOrderThenTheEndWithTheToolsStatus) {
+  const std::string longest(4096, 'x');
+  ASSERT_TRUE(start({u"report", u"datutil 1", u"sleep", u"50", u"report", u"total 3", u"long",
+                     u"5000", u"report", u"done 3", u"unended", u"written", u"exit", u"1"}));
+
+  ASSERT_TRUE(runUntilEnded());
+
+  EXPECT_EQ(reports_,
+            (std::vector<std::string>{"datutil 1", "total 3", longest, "done 3", "written"}));
+  EXPECT_EQ(exitStatus_, 1);
+}
+
+TEST_F(ToolRunTest, AStopRequestReachesTheTool) {
+  ASSERT_TRUE(start({u"report", u"ready", u"echo", u"echo"}));
+  ASSERT_TRUE(runUntilReported("ready"));
+
+  run_->requestStop();
+  run_->requestStop();
+
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(reports_, (std::vector<std::string>{"ready", "request stop", "request stop"}));
+  EXPECT_EQ(exitStatus_, 0);
+}
+
+TEST_F(ToolRunTest, TerminateEndsTheToolThePlatformsWay) {
+  ASSERT_TRUE(start({u"report", u"ready", u"sleep", u"60000"}));
+  ASSERT_TRUE(runUntilReported("ready"));
+
+  run_->terminate();
+
+  ASSERT_TRUE(runUntilEnded());
+  EXPECT_EQ(exitStatus_, kTerminatedStatus);
+  // Nothing is left to stop once it has ended.
+  run_->terminate();
+  run_->requestStop();
+}
+
+TEST_F(ToolRunTest, AProgramThatCannotBeStartedGivesNoRun) {
+  EXPECT_FALSE(start({}, fs::path(folder_.file("missing.exe")).u16string()));
+}
+
+// The tool outlives the run it was dropped from, and when it ends nothing is left of it, and
+// no event reaches the window that dropped it.
+TEST_F(ToolRunTest, ADroppedRunLeavesTheToolToRunToItsEnd) {
+  const std::string mark = folder_.file("mark.txt");
+  ASSERT_TRUE(start({u"report", u"ready", u"sleep", u"300", u"report", u"after", u"mark",
+                     fs::path(mark).u16string()}));
+  ASSERT_TRUE(runUntilReported("ready"));
+
+  run_.reset();
+
+  ASSERT_TRUE(RunEventsUntil([&] { return fs::exists(mark); }));
+  ChildProcesses children;
+  EXPECT_TRUE(RunEventsUntil([&] {
+    children = OwnChildrenOnceEnded();
+    return children.running == 0 && children.unreaped == 0;
+  })) << children.running
+      << " running, " << children.unreaped << " unreaped";
+  EXPECT_EQ(reports_, std::vector<std::string>{"ready"});
+  EXPECT_FALSE(exitStatus_);
+#ifndef _WIN32
+  // The channel was closed under it.
+  std::ifstream marked(mark);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(marked), {}), "broken");
+#endif
+}
+
+#ifdef _WIN32
+std::vector<std::string> OwnEnvironment() {
+  std::vector<std::string> variables;
+  wchar_t* block = GetEnvironmentStringsW();
+  for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
+    const int length = static_cast<int>(wcslen(entry));
+    std::string bytes(static_cast<size_t>(length) * 3, '\0');
+    bytes.resize(
+        static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, entry, length, bytes.data(),
+                                                static_cast<int>(bytes.size()), nullptr, nullptr)));
+    variables.push_back(bytes);
+  }
+  FreeEnvironmentStringsW(block);
+  return variables;
+}
+#else
+std::vector<std::string> OwnEnvironment() {
+  std::vector<std::string> variables;
+  for (char** entry = environ; *entry; ++entry) variables.emplace_back(*entry);
+  return variables;
+}
+#endif
+
+TEST_F(ToolRunTest, TheChannelIsTheOnlyChangeToTheEnvironment) {
+  ASSERT_TRUE(start({u"environment"}));
+  ASSERT_TRUE(runUntilEnded());
+
+  std::vector<std::string> received;
+  std::string channel;
+  for (const std::string& line : reports_) {
+    const std::string variable = line.substr(line.find(' ') + 1);
+    if (variable.starts_with("DATDESK_CHANNEL=")) {
+      channel = variable;
+    } else {
+      received.push_back(variable);
+    }
+  }
+  std::vector<std::string> ours = OwnEnvironment();
+  std::sort(ours.begin(), ours.end());
+  std::sort(received.begin(), received.end());
+  EXPECT_EQ(received, ours);
+  std::istringstream numbers(channel.substr(channel.find('=') + 1));
+  unsigned long long report = 0;
+  unsigned long long request = 0;
+  char comma = '\0';
+  EXPECT_TRUE(numbers >> report >> comma >> request && comma == ',' && numbers.eof()) << channel;
+}
+
+// A pipe whose writing end this process would hand to any program it starts: whether the
+// tool got it too shows once ours is closed, as the pipe then ends only when the tool's does.
+#ifdef _WIN32
+class LeakablePipe {
+ public:
+  LeakablePipe() {
+    SECURITY_ATTRIBUTES inheritable{.nLength = sizeof(SECURITY_ATTRIBUTES),
+                                    .bInheritHandle = TRUE};
+    CreatePipe(&read_, &write_, &inheritable, 0);
+    SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+  }
+  ~LeakablePipe() { CloseHandle(read_); }
+  void closeWritingEnd() { CloseHandle(write_); }
+  bool ended() const {
+    DWORD available = 0;
+    return !PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr) &&
+           GetLastError() == ERROR_BROKEN_PIPE;
+  }
+
+ private:
+  HANDLE read_ = nullptr;
+  HANDLE write_ = nullptr;
+};
+#else
+class LeakablePipe {
+ public:
+  LeakablePipe() {
+    pipe(ends_);
+    fcntl(ends_[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends_[0], F_SETFL, O_NONBLOCK);
+  }
+  ~LeakablePipe() { close(ends_[0]); }
+  void closeWritingEnd() { close(ends_[1]); }
+  bool ended() const {
+    char byte = '\0';
+    return read(ends_[0], &byte, 1) == 0;
+  }
+
+ private:
+  int ends_[2] = {-1, -1};
+};
+#endif
+
+TEST_F(ToolRunTest, OnlyTheChannelsEndsPassToTheTool) {
+  LeakablePipe pipe;
+  ASSERT_TRUE(start({u"report", u"ready", u"sleep", u"60000"}));
+  ASSERT_TRUE(runUntilReported("ready"));
+
+  pipe.closeWritingEnd();
+
+  EXPECT_TRUE(pipe.ended());
+  run_->terminate();
+  ASSERT_TRUE(runUntilEnded());
+}
+
+#ifndef _WIN32
+TEST_F(ToolRunTest, AToolEndedByASignalEndsWithItsNumber) {
+  ASSERT_TRUE(start({u"report", u"ready", u"kill"}));
+
+  ASSERT_TRUE(runUntilEnded());
+
+  EXPECT_EQ(reports_, std::vector<std::string>{"ready"});
+  EXPECT_EQ(exitStatus_, 128 + 9);
+}
+#endif
+
+#ifdef _WIN32
+// A letter outside the ANSI code page, in a folder's name as in a dat's.
+const std::u16string kGameFolder = u"D:\\\u30B2\u30FC\u30E0 \u0142";
+
+TEST_F(ToolRunTest, DatDesksOwnToolGetsTheWideCommandLineExactly) {
+  const ProcessStart wide =
+      StartOf(Text(TOOL_RUN_STANDIN_PATH), {u"command-line", kGameFolder}, folder_.path());
+  run_ = StartToolRun(wide,
+                      {.onReport = [this](std::string_view line) { reports_.emplace_back(line); },
+                       .onEnd = [this](int exitStatus) { exitStatus_ = exitStatus; }});
+  ASSERT_TRUE(run_);
+
+  ASSERT_TRUE(runUntilEnded());
+
+  const std::u16string& line = wide.commandLine;
+  std::string utf8(line.size() * 3, '\0');
+  utf8.resize(static_cast<size_t>(WideCharToMultiByte(
+      CP_UTF8, 0, reinterpret_cast<const wchar_t*>(line.c_str()), static_cast<int>(line.size()),
+      utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+  EXPECT_EQ(reports_, std::vector<std::string>{"command-line " + utf8});
+}
+
+// Another program would get the line changed by the ANSI code page, so it is not started;
+// a line the code page holds starts it, with the channel.
+TEST_F(ToolRunTest, AnotherProgramStartsOnlyWhenTheCodePageHoldsItsLine) {
+  const std::u16string other = Text(OTHER_TOOL_STANDIN_PATH);
+  EXPECT_FALSE(start({u"report", kGameFolder}, other));
+
+  ASSERT_TRUE(start({u"report", u"Spiele f\u00FCr"}, other));
+  ASSERT_TRUE(runUntilEnded());
+  // The stand-in reads its arguments in the ANSI code page too.
+  EXPECT_EQ(reports_, std::vector<std::string>{"Spiele f\xFCr"});
+}
+#endif
+
+}  // namespace
+}  // namespace platform
