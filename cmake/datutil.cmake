@@ -105,7 +105,6 @@ target_sources(datutil_core PRIVATE
   src/datutil/options.cpp
   src/datutil/output_clash.cpp
   src/datutil/progress_line.cpp
-  src/datutil/stop_request.cpp
   src/datutil/tool.cpp
   src/datutil/xml_writer.cpp
   src/platform/file.cpp

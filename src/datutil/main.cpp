@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "datutil/stop_request.h"
@@ -9,7 +8,8 @@
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
-  // It must outlive the threads that a stop leaves running, so it is never destroyed.
+  // The thread that turns signals into requests may call it until the process is gone, so it
+  // is never destroyed.
   static auto& stop = *new datutil::StopRequest;
   platform::CatchStopSignals([](int exitStatus) { stop.request(exitStatus); });
   datutil::Console console;
@@ -18,9 +18,5 @@ int main(int argc, char** argv) {
   };
   console.writeError = platform::WriteStandardError;
   console.errorIsTerminal = platform::StandardErrorIsTerminal();
-  const int status = datutil::RunDatutil(platform::ProgramArguments(argc, argv), console, stop);
-  if (!stop.requested()) return status;
-  // The scan's threads may still be reading: they end with the process.
-  std::fflush(nullptr);
-  std::_Exit(status);
+  return datutil::RunDatutil(platform::ProgramArguments(argc, argv), console, stop);
 }

@@ -21,8 +21,12 @@ struct ScanProgress {
 
 struct ScanOptions {
   ExtraDigest extraDigest = ExtraDigest::kNone;
-  // Called now and then, from the scanning threads, one call at a time.
+  // Called now and then, from the scanning threads, one call at a time: once before any
+  // game is read, then as the reading goes on.
   std::function<void(const ScanProgress&)> onProgress;
+  // Asked from the scanning threads between games and between the pieces they read; once it
+  // says yes, the scan ends soon after, its result incomplete, and nothing of it runs on.
+  std::function<bool()> stopRequested;
 };
 
 struct ScanResult {

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -62,10 +61,12 @@ class Log {
 };
 
 // Once a stop is requested, the progress line says no more: the word that the run stopped
-// comes last.
-ScanResult Scan(const Options& options, const Console& console, const StopRequest& stop) {
+// comes last. The scan then ends soon, and its result is of no use.
+std::optional<ScanResult> ScanUnlessStopped(const Options& options, const Console& console,
+                                            const StopRequest& stop) {
   ScanOptions scanOptions;
   scanOptions.extraDigest = options.extraDigest;
+  scanOptions.stopRequested = [&stop] { return stop.requested(); };
   std::optional<ProgressLine> progressLine;
   if (console.errorIsTerminal) {
     progressLine.emplace(console.writeError);
@@ -75,18 +76,8 @@ ScanResult Scan(const Options& options, const Console& console, const StopReques
   }
   ScanResult result = ScanFolder(platform::PathFromUtf8(options.source), scanOptions);
   if (progressLine) progressLine->finish();
+  if (stop.requested()) return std::nullopt;
   return result;
-}
-
-// The scan cannot be broken off from here, so a stop does not wait for it: its threads only
-// read, and they end with the process. Until then they hold their own copy of what they use.
-std::optional<ScanResult> ScanUnlessStopped(const Options& options, const Console& console,
-                                            StopRequest& stop) {
-  const auto result = std::make_shared<ScanResult>();
-  const bool done = stop.runUnlessStopped(
-      [result, options, &console, &stop] { *result = Scan(options, console, stop); });
-  if (!done) return std::nullopt;
-  return std::move(*result);
 }
 
 std::string DatBytes(const Options& options, const std::vector<Game>& games) {
@@ -141,7 +132,7 @@ int HeldElsewhere(const Options& options, const platform::FileLock& lock, const 
   return kNothingWritten;
 }
 
-int ScanAndWrite(const Options& options, const Console& console, StopRequest& stop) {
+int ScanAndWrite(const Options& options, const Console& console, const StopRequest& stop) {
   // Held until the dat and the log are both written, so that they come from one run.
   std::optional<platform::FileLock> lock;
   if (const std::optional<std::string> path = platform::NarrowPathFromUtf8(options.output)) {
@@ -181,7 +172,7 @@ int ScanAndWrite(const Options& options, const Console& console, StopRequest& st
 }  // namespace
 
 int RunDatutil(const std::vector<std::string>& arguments, const Console& console,
-               StopRequest& stop) {
+               const StopRequest& stop) {
   const ParsedArguments parsed = ParseArguments(arguments);
   switch (parsed.outcome) {
     case ParsedArguments::Outcome::kShowUsage:

@@ -31,9 +31,8 @@ inline constexpr char kLogFileName[] = "datutil.log";
 
 // The whole tool: parses the arguments (after the program's name, UTF-8), scans the source,
 // writes the dat in place of the old one only once it is whole, and writes the log.
-// Returns the exit status. After a stop, the scan may still be reading on threads of its own,
-// using console: the process then ends at once with that status (std::_Exit), not after them.
+// Returns the exit status; after a stop, nothing of the run is left running.
 int RunDatutil(const std::vector<std::string>& arguments, const Console& console,
-               StopRequest& stop);
+               const StopRequest& stop);
 
 }  // namespace datutil
