@@ -109,6 +109,7 @@ target_sources(datutil_core PRIVATE
   src/datutil/xml_writer.cpp
   src/platform/file.cpp
   src/platform/hidden_name.cpp
+  src/platform/tool_channel.cpp
 )
 # --version names the project's version, as every other part of DatDesk does.
 target_compile_definitions(datutil_core PRIVATE DATDESK_VERSION="${PROJECT_VERSION}")
@@ -120,6 +121,7 @@ if(WIN32)
     src/platform/win32/program_arguments.cpp
     src/platform/win32/stop_signals.cpp
     src/platform/win32/terminal.cpp
+    src/platform/win32/tool_channel_ends.cpp
   )
   target_link_libraries(datutil_core PRIVATE shell32)
 else()
@@ -129,6 +131,7 @@ else()
     src/platform/posix/program_arguments.cpp
     src/platform/posix/stop_signals.cpp
     src/platform/posix/terminal.cpp
+    src/platform/posix/tool_channel_ends.cpp
   )
 endif()
 target_sources(datutil_tests PRIVATE
@@ -162,7 +165,7 @@ if(WIN32)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
   set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted LinuxFolders
-    SpecialOutputs Names Progress Killed)
+    SpecialOutputs Names Progress Killed Channel)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

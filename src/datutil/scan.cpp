@@ -514,10 +514,12 @@ ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& op
   std::vector<Job> jobs;
   result.error = PlanScan(source, static_cast<bool>(options.onProgress), jobs, result.findings);
   if (!result.error.empty()) return result;
+  for (const Finding& finding : result.findings) result.leftOut += finding.skipped ? 1 : 0;
   std::vector<Outcome> outcomes = ReadAll(jobs, options);
   LeaveOutClashingNames(jobs, outcomes);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     Outcome& outcome = outcomes[i];
+    result.leftOut += outcome.game ? 0 : 1;
     if (outcome.game) {
       NoteRepeatedRomNames(jobs[i], *outcome.game, outcome.findings);
       result.games.push_back(std::move(*outcome.game));

@@ -33,6 +33,8 @@ struct ScanResult {
   std::string error;              // the source itself could not be read: nothing is written
   std::vector<Game> games;        // in the dat's order (SortDat)
   std::vector<Finding> findings;  // in a fixed order, whatever order the work finished in
+  std::size_t leftOut = 0;  // archives and folders in no game of the dat, and what lies in the
+                            // source but cannot be looked at
   std::uint64_t romCount = 0;
   std::uint64_t romBytes = 0;                     // uncompressed
   std::vector<platform::FileIdentity> filesRead;  // sorted: what a dat must not be written over

@@ -24,6 +24,9 @@ namespace {
 // The dat goes to its hidden file in pieces of this size, with a look for a stop between them.
 constexpr std::size_t kWriteStep = std::size_t{1} << 20;
 
+// DatDesk's progress bar needs no more than this; the last count always goes.
+constexpr auto kDoneReportInterval = std::chrono::milliseconds(100);
+
 std::string FindingLine(const Finding& finding) {
   return DatText(finding.path) + ": " + DatText(finding.message);
 }
@@ -34,13 +37,6 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed) {
   return text;
 }
 
-bool AnySkipped(const std::vector<Finding>& findings) {
-  for (const Finding& finding : findings) {
-    if (finding.skipped) return true;
-  }
-  return false;
-}
-
 // One line a fact, so that a reader or a script finds each by its first word.
 class Log {
  public:
@@ -48,16 +44,45 @@ class Log {
     text_ += text;
     text_ += platform::kLineEnd;
   }
-  // Returns whether the log was written; standard error says why not.
-  bool write(const Console& console) const {
+  // Returns why the log could not be written, which standard error says too, or empty text.
+  std::string write(const Console& console) const {
     const std::string error = platform::ReplaceFileContent(kLogFileName, text_);
-    if (error.empty()) return true;
-    console.writeError(std::string("datutil: cannot write ") + kLogFileName + ": " + error + "\n");
-    return false;
+    if (error.empty()) return {};
+    const std::string why = std::string("cannot write ") + kLogFileName + ": " + error;
+    console.writeError("datutil: " + why + "\n");
+    return why;
   }
 
  private:
   std::string text_;
+};
+
+void Report(const Console& console, const std::string& line) {
+  if (console.report) console.report(line, false);
+}
+
+// The count of sources goes once; how many are done goes as they finish, a few times a second.
+class ChannelProgress {
+ public:
+  explicit ChannelProgress(const Console& console) : console_(console) {}
+
+  void show(const ScanProgress& progress) {
+    if (!totalSent_) Report(console_, "total " + std::to_string(progress.archivesTotal));
+    totalSent_ = true;
+    if (progress.archivesDone == lastDone_) return;
+    lastDone_ = progress.archivesDone;
+    const auto now = std::chrono::steady_clock::now();
+    const bool last = progress.archivesDone == progress.archivesTotal;
+    if (!last && now - lastSent_ < kDoneReportInterval) return;
+    lastSent_ = now;
+    console_.report("done " + std::to_string(progress.archivesDone), !last);
+  }
+
+ private:
+  const Console& console_;
+  bool totalSent_ = false;
+  std::size_t lastDone_ = 0;
+  std::chrono::steady_clock::time_point lastSent_;
 };
 
 // Once a stop is requested, the progress line says no more: the word that the run stopped
@@ -68,10 +93,14 @@ std::optional<ScanResult> ScanUnlessStopped(const Options& options, const Consol
   scanOptions.extraDigest = options.extraDigest;
   scanOptions.stopRequested = [&stop] { return stop.requested(); };
   std::optional<ProgressLine> progressLine;
-  if (console.errorIsTerminal) {
-    progressLine.emplace(console.writeError);
+  if (console.errorIsTerminal) progressLine.emplace(console.writeError);
+  std::optional<ChannelProgress> channelProgress;
+  if (console.report) channelProgress.emplace(console);
+  if (progressLine || channelProgress) {
     scanOptions.onProgress = [&](const ScanProgress& progress) {
-      if (!stop.requested()) progressLine->show(progress);
+      if (stop.requested()) return;
+      if (progressLine) progressLine->show(progress);
+      if (channelProgress) channelProgress->show(progress);
     };
   }
   ScanResult result = ScanFolder(platform::PathFromUtf8(options.source), scanOptions);
@@ -107,12 +136,18 @@ DatWriting WriteDat(const Options& options, const std::vector<Game>& games,
   return {false, dat.commit()};
 }
 
-// The log says why, and so does standard error.
+// Standard error says why, and so does the channel.
+int NotWritten(const std::string& why, const Console& console) {
+  console.writeError("datutil: " + why + "\n");
+  Report(console, "not-written " + why);
+  return kNothingWritten;
+}
+
+// The log says why too.
 int NothingWritten(const std::string& why, Log& log, const Console& console) {
   log.line(why);
   log.write(console);
-  console.writeError("datutil: " + why + "\n");
-  return kNothingWritten;
+  return NotWritten(why, console);
 }
 
 // On a terminal, the progress line may still stand where this line starts.
@@ -121,15 +156,16 @@ int Stopped(Log& log, const Console& console, const StopRequest& stop) {
   log.write(console);
   console.writeError(std::string(console.errorIsTerminal ? "\n" : "") +
                      "datutil: stopped: nothing written\n");
+  Report(console, "stopped");
   return stop.exitStatus();
 }
 
 // The other run's log is left alone too: it belongs to that run's dat.
 int HeldElsewhere(const Options& options, const platform::FileLock& lock, const Console& console) {
   const std::string holder = lock.holder().empty() ? "" : " (process " + lock.holder() + ")";
-  console.writeError("datutil: another run" + holder + " is writing " + DatText(options.output) +
-                     ": nothing written\n");
-  return kNothingWritten;
+  return NotWritten(
+      "another run" + holder + " is writing " + DatText(options.output) + ": nothing written",
+      console);
 }
 
 int ScanAndWrite(const Options& options, const Console& console, const StopRequest& stop) {
@@ -147,8 +183,7 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
   const ScanResult& scan = *scanned;
   // Neither the dat nor the log is written: either would destroy what the run reads or writes.
   if (const std::string clash = OutputClash(options.output, scan.filesRead); !clash.empty()) {
-    console.writeError("datutil: " + DatText(clash) + "\n");
-    return kNothingWritten;
+    return NotWritten(DatText(clash), console);
   }
   if (!scan.error.empty()) return NothingWritten(DatText(scan.error), log, console);
   log.line("scanned: " + std::to_string(scan.games.size()) + " games, " +
@@ -165,14 +200,19 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
                           console);
   }
   log.line("written: " + DatText(options.output));
-  const bool logWritten = log.write(console);
-  return AnySkipped(scan.findings) || !logWritten ? kDatWrittenWithProblems : kDatWritten;
+  const std::string logError = log.write(console);
+  Report(console, "written " + std::to_string(scan.games.size()) + " " +
+                      std::to_string(scan.romCount) + " " + std::to_string(scan.leftOut) + " " +
+                      DatText(options.output));
+  if (!logError.empty()) Report(console, "log-not-written " + logError);
+  return scan.leftOut > 0 || !logError.empty() ? kDatWrittenWithProblems : kDatWritten;
 }
 
 }  // namespace
 
 int RunDatutil(const std::vector<std::string>& arguments, const Console& console,
                const StopRequest& stop) {
+  Report(console, "datutil 1");
   const ParsedArguments parsed = ParseArguments(arguments);
   switch (parsed.outcome) {
     case ParsedArguments::Outcome::kShowUsage:
@@ -182,8 +222,7 @@ int RunDatutil(const std::vector<std::string>& arguments, const Console& console
       console.writeOutput("DatDesk " DATDESK_VERSION ": dat tool\n");
       return kDatWritten;
     case ParsedArguments::Outcome::kError:
-      console.writeError("datutil: " + DatText(parsed.error) + " (datutil -? shows the usage)\n");
-      return kNothingWritten;
+      return NotWritten(DatText(parsed.error) + " (datutil -? shows the usage)", console);
     case ParsedArguments::Outcome::kRun:
       break;
   }
@@ -191,8 +230,7 @@ int RunDatutil(const std::vector<std::string>& arguments, const Console& console
   try {
     return ScanAndWrite(parsed.options, console, stop);
   } catch (const std::exception& error) {
-    console.writeError(std::string("datutil: ") + error.what() + "\n");
-    return kNothingWritten;
+    return NotWritten(error.what(), console);
   }
 }
 

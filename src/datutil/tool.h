@@ -14,6 +14,9 @@ struct Console {
   std::function<void(std::string_view)> writeOutput;
   std::function<void(std::string_view)> writeError;
   bool errorIsTerminal = false;  // then the scan shows a progress line there
+  // Sends one line to DatDesk over the channel, when DatDesk started the tool with one; a
+  // droppable line may be left out while the channel is full.
+  std::function<void(std::string_view line, bool droppable)> report;
 };
 
 // A stopped run ends with the status that its stop request carries: 128 + the signal on
