@@ -157,11 +157,11 @@ endif()
 # makes at test time; the Windows build's tool runs under Wine against the same expected dats.
 # Only Linux has what some groups need: links, FIFOs and devices in a folder (LinuxFolders,
 # SpecialOutputs), names Windows does not allow (Names), a pseudo-terminal (Progress) and
-# SIGKILL (Killed). Ctrl+C under Wine (Interrupted) once left the tool running past the test's
-# two minutes, in one of three full runs; until that is understood it runs on Linux alone.
+# SIGKILL (Killed). The channel (Channel) is made of inherited descriptors, which a Windows
+# program under Wine does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
   set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted LinuxFolders

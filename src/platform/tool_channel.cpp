@@ -1,11 +1,13 @@
 #include "platform/tool_channel.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -19,7 +21,7 @@ namespace {
 // How long the last reports may take to go at the end of the run, when DatDesk reads slowly.
 constexpr auto kLastReportsPatience = std::chrono::seconds(2);
 
-// What lies beyond a "\n" this far from the last one is no request that the tool knows.
+// A request line longer than this is no request that the tool knows.
 constexpr std::size_t kLongestRequest = 4096;
 
 std::optional<long long> Number(std::string_view text) {
@@ -105,19 +107,26 @@ void ToolChannel::report(std::string_view line, bool droppable) {
   shared_->changed.notify_all();
 }
 
+// The reading allocates nothing, so that a process that ends while a request arrives never
+// ends with this thread halfway through the heap.
 void ToolChannel::readRequests(std::function<void(std::string_view line)> onRequest) {
   std::thread([request = request_, onRequest = std::move(onRequest)] {
-    std::string pending;
-    std::array<char, 512> buffer{};
+    std::array<char, kLongestRequest> pending{};
+    std::size_t used = 0;
     long long count = 0;
-    while ((count = channel_ends::ReadSome(request, buffer)) > 0) {
-      pending.append(buffer.data(), static_cast<std::size_t>(count));
-      for (std::size_t end = pending.find('\n'); end != std::string::npos;
-           end = pending.find('\n')) {
-        onRequest(std::string_view(pending).substr(0, end));
-        pending.erase(0, end + 1);
+    while ((count = channel_ends::ReadSome(request, std::span(pending).subspan(used))) > 0) {
+      used += static_cast<std::size_t>(count);
+      std::size_t start = 0;
+      for (std::size_t at = 0; at < used; ++at) {
+        if (pending[at] != '\n') continue;
+        onRequest(std::string_view(pending.data() + start, at - start));
+        start = at + 1;
       }
-      if (pending.size() > kLongestRequest) pending.clear();
+      // A line too long for the buffer is no request the tool knows.
+      if (start == 0 && used == pending.size()) start = used;
+      std::copy(pending.begin() + static_cast<std::ptrdiff_t>(start),
+                pending.begin() + static_cast<std::ptrdiff_t>(used), pending.begin());
+      used -= start;
     }
   }).detach();
 }
