@@ -53,6 +53,11 @@ target_link_libraries(datutil_core PRIVATE ZLIB::ZLIB ${datutil_platform_librari
 
 add_executable(datutil src/datutil/main.cpp)
 target_link_libraries(datutil PRIVATE datutil_core)
+if(WIN32)
+  # Its version names DatDesk as the product, as datdesk.exe's does (see windows.cmake).
+  configure_file(data/windows/datutil.rc.in ${resources}/datutil.rc @ONLY)
+  target_sources(datutil PRIVATE ${resources}/datutil.rc)
+endif()
 
 # DatDesk starts the tool as datutil.exe from its own folder, on every platform. The tool is
 # built into a folder of its own and placed beside datdesk on every build, unless a

@@ -124,10 +124,8 @@ struct DatWriting {
 // ends as it would have.
 DatWriting WriteDat(const Options& options, const std::vector<Game>& games,
                     const StopRequest& stop) {
-  const std::optional<std::string> path = platform::NarrowPathFromUtf8(options.output);
-  if (!path) return {false, "this system cannot name a file so"};
   const std::string bytes = DatBytes(options, games);
-  platform::FileReplacement dat(*path);
+  platform::FileReplacement dat(options.output);
   for (std::size_t at = 0; at < bytes.size() && !stop.requested(); at += kWriteStep) {
     dat.write(std::string_view(bytes).substr(at, kWriteStep));
   }
@@ -170,11 +168,8 @@ int HeldElsewhere(const Options& options, const platform::FileLock& lock, const 
 
 int ScanAndWrite(const Options& options, const Console& console, const StopRequest& stop) {
   // Held until the dat and the log are both written, so that they come from one run.
-  std::optional<platform::FileLock> lock;
-  if (const std::optional<std::string> path = platform::NarrowPathFromUtf8(options.output)) {
-    lock.emplace(*path);
-    if (lock->heldElsewhere()) return HeldElsewhere(options, *lock, console);
-  }
+  const platform::FileLock lock(options.output);
+  if (lock.heldElsewhere()) return HeldElsewhere(options, lock, console);
   Log log;
   const auto start = std::chrono::steady_clock::now();
   const std::optional<ScanResult> scanned = ScanUnlessStopped(options, console, stop);

@@ -295,19 +295,23 @@ class ExpectedDats(FixtureTest):
                          as_written(read_text(os.path.join(TESTDATA, "games.dat"))))
 
     def test_a_dat_is_written_under_the_name_given(self):
-        name = "\u00c9mulateur \u00e0 l'\u00e9t\u00e9.dat"
-        self.assertEqual(self.run_tool("-o", name, "games").status, 0)
-        self.assertIn(name, os.listdir(self.folder))
-        # Windows' file layer opens paths in the ANSI code page, so a name beyond it cannot be
-        # made there; DatDesk on Windows never starts the tool with such a name.
-        beyond = "\u2603.dat"
-        run = self.run_tool("-o", beyond, "games")
-        if CRLF:
-            self.assertEqual(run.status, 2)
-            self.assertIn(beyond, run.stderr)
-        else:
-            self.assertEqual(run.status, 0)
-            self.assertIn(beyond, os.listdir(self.folder))
+        # On Windows the first is in the ANSI code page of a western system, the others are not:
+        # the wide interfaces take them as they are, the dat, its hidden file and lock alike.
+        for name in ("\u00c9mulateur \u00e0 l'\u00e9t\u00e9.dat", "\u0141\u00f3d\u017a.dat",
+                     "\u30b2\u30fc\u30e0 \u2603.dat"):
+            run = self.run_tool("-o", name, "games")
+            self.assertEqual(run.status, 0, run.stderr)
+            self.assertIn(name, os.listdir(self.folder))
+            self.assertIn("written: " + name, self.log_lines())
+        self.assertEqual(sorted(name for name in os.listdir(self.folder) if name[0] in ".~"), [])
+
+    def test_a_name_and_source_beyond_the_code_page_give_that_dat(self):
+        source = "\u30b2\u30fc\u30e0 \u0142"
+        os.rename(self.path("games"), self.path(source))
+        run = self.run_tool("-o", source + ".dat", source)
+        self.assertEqual(run.status, 0, run.stderr)
+        _, games = self.read_dat(source + ".dat", False)
+        self.assertEqual(games, expected_games(self.manifest["games"], None))
 
     def test_log_tells_what_was_scanned_and_names_what_is_not_a_game(self):
         run = self.run_tool("games")
