@@ -53,6 +53,11 @@ target_link_libraries(datutil_core PRIVATE ZLIB::ZLIB ${datutil_platform_librari
 
 add_executable(datutil src/datutil/main.cpp)
 target_link_libraries(datutil PRIVATE datutil_core)
+if(WIN32)
+  # Its version names DatDesk as the product, as datdesk.exe's does (see windows.cmake).
+  configure_file(data/windows/datutil.rc.in ${resources}/datutil.rc @ONLY)
+  target_sources(datutil PRIVATE ${resources}/datutil.rc)
+endif()
 
 # DatDesk starts the tool as datutil.exe from its own folder, on every platform. The tool is
 # built into a folder of its own and placed beside datdesk on every build, unless a
@@ -105,11 +110,11 @@ target_sources(datutil_core PRIVATE
   src/datutil/options.cpp
   src/datutil/output_clash.cpp
   src/datutil/progress_line.cpp
-  src/datutil/stop_request.cpp
   src/datutil/tool.cpp
   src/datutil/xml_writer.cpp
   src/platform/file.cpp
   src/platform/hidden_name.cpp
+  src/platform/tool_channel.cpp
 )
 # --version names the project's version, as every other part of DatDesk does.
 target_compile_definitions(datutil_core PRIVATE DATDESK_VERSION="${PROJECT_VERSION}")
@@ -121,6 +126,7 @@ if(WIN32)
     src/platform/win32/program_arguments.cpp
     src/platform/win32/stop_signals.cpp
     src/platform/win32/terminal.cpp
+    src/platform/win32/tool_channel_ends.cpp
   )
   target_link_libraries(datutil_core PRIVATE shell32)
 else()
@@ -130,6 +136,7 @@ else()
     src/platform/posix/program_arguments.cpp
     src/platform/posix/stop_signals.cpp
     src/platform/posix/terminal.cpp
+    src/platform/posix/tool_channel_ends.cpp
   )
 endif()
 target_sources(datutil_tests PRIVATE
@@ -155,15 +162,15 @@ endif()
 # makes at test time; the Windows build's tool runs under Wine against the same expected dats.
 # Only Linux has what some groups need: links, FIFOs and devices in a folder (LinuxFolders,
 # SpecialOutputs), names Windows does not allow (Names), a pseudo-terminal (Progress) and
-# SIGKILL (Killed). Ctrl+C under Wine (Interrupted) once left the tool running past the test's
-# two minutes, in one of three full runs; until that is understood it runs on Linux alone.
+# SIGKILL (Killed). The channel (Channel) is made of inherited descriptors, which a Windows
+# program under Wine does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
   set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted LinuxFolders
-    SpecialOutputs Names Progress Killed)
+    SpecialOutputs Names Progress Killed Channel)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

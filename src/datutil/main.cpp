@@ -1,5 +1,5 @@
 #include <cstdio>
-#include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "datutil/stop_request.h"
@@ -7,9 +7,11 @@
 #include "platform/program_arguments.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
+#include "platform/tool_channel.h"
 
 int main(int argc, char** argv) {
-  // It must outlive the threads that a stop leaves running, so it is never destroyed.
+  // The threads that turn signals and requests into a stop may call it until the process is
+  // gone, so it is never destroyed.
   static auto& stop = *new datutil::StopRequest;
   platform::CatchStopSignals([](int exitStatus) { stop.request(exitStatus); });
   datutil::Console console;
@@ -18,9 +20,15 @@ int main(int argc, char** argv) {
   };
   console.writeError = platform::WriteStandardError;
   console.errorIsTerminal = platform::StandardErrorIsTerminal();
-  const int status = datutil::RunDatutil(platform::ProgramArguments(argc, argv), console, stop);
-  if (!stop.requested()) return status;
-  // The scan's threads may still be reading: they end with the process.
-  std::fflush(nullptr);
-  std::_Exit(status);
+  // Started by DatDesk, the tool tells it how the run goes and takes its request to stop.
+  const std::unique_ptr<platform::ToolChannel> channel = platform::ToolChannel::FromEnvironment();
+  if (channel) {
+    console.report = [&channel](std::string_view line, bool droppable) {
+      channel->report(line, droppable);
+    };
+    channel->readRequests([](std::string_view line) {
+      if (line == "stop") stop.request(platform::kStoppedOverChannel);
+    });
+  }
+  return datutil::RunDatutil(platform::ProgramArguments(argc, argv), console, stop);
 }

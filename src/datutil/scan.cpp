@@ -248,7 +248,7 @@ class OpenFolders {
   std::vector<std::pair<std::size_t, std::unique_ptr<platform::Folder>>> open_;
 };
 
-// Tells the caller's progress function, one call at a time.
+// Tells the caller's progress function, one call at a time; the first tells the totals.
 class ProgressReporter {
  public:
   ProgressReporter(const std::function<void(const ScanProgress&)>& onProgress,
@@ -256,6 +256,7 @@ class ProgressReporter {
       : onProgress_(onProgress) {
     progress_.archivesTotal = jobs.size();
     for (const Job& job : jobs) progress_.bytesTotal += job.bytes;
+    if (onProgress_) onProgress_(progress_);
   }
 
   void add(std::uint64_t bytes, bool jobDone) {
@@ -272,11 +273,16 @@ class ProgressReporter {
   ScanProgress progress_;
 };
 
+// Thrown from within the reading of a game when the caller asks the scan to stop.
+struct ScanStopped {};
+
 // What one thread reads with: fixed buffers, reused for every game it takes.
 class Reader {
  public:
-  Reader(ExtraDigest extraDigest, ProgressReporter& progress)
-      : extraDigest_(extraDigest), progress_(progress) {}
+  Reader(const ScanOptions& options, ProgressReporter& progress)
+      : extraDigest_(options.extraDigest),
+        stopRequested_(options.stopRequested),
+        progress_(progress) {}
 
   Outcome read(const Job& job) {
     Outcome outcome;
@@ -313,6 +319,7 @@ class Reader {
   }
 
   void readBytes(std::uint64_t bytes) {
+    if (stopRequested_ && stopRequested_()) throw ScanStopped();
     pending_ += bytes;
     if (pending_ < kProgressStep) return;
     progress_.add(pending_, false);
@@ -418,6 +425,7 @@ class Reader {
   }
 
   ExtraDigest extraDigest_;
+  const std::function<bool()>& stopRequested_;
   ProgressReporter& progress_;
   ZipReadBuffers zip_;
   std::vector<std::byte> buffer_;
@@ -478,10 +486,13 @@ std::vector<Outcome> ReadAll(const std::vector<Job>& jobs, const ScanOptions& op
   ProgressReporter progress(options.onProgress, jobs);
   std::atomic<std::size_t> next{0};
   const auto work = [&] {
-    Reader reader(options.extraDigest, progress);
+    Reader reader(options, progress);
     for (std::size_t index = next++; index < jobs.size(); index = next++) {
+      if (options.stopRequested && options.stopRequested()) return;
       try {
         outcomes[index] = reader.read(jobs[index]);
+      } catch (const ScanStopped&) {
+        return;
       } catch (const std::exception& exception) {
         outcomes[index] = {std::nullopt, {MakeFinding(jobs[index].path, exception.what(), true)}};
       }
@@ -503,10 +514,12 @@ ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& op
   std::vector<Job> jobs;
   result.error = PlanScan(source, static_cast<bool>(options.onProgress), jobs, result.findings);
   if (!result.error.empty()) return result;
+  for (const Finding& finding : result.findings) result.leftOut += finding.skipped ? 1 : 0;
   std::vector<Outcome> outcomes = ReadAll(jobs, options);
   LeaveOutClashingNames(jobs, outcomes);
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     Outcome& outcome = outcomes[i];
+    result.leftOut += outcome.game ? 0 : 1;
     if (outcome.game) {
       NoteRepeatedRomNames(jobs[i], *outcome.game, outcome.findings);
       result.games.push_back(std::move(*outcome.game));

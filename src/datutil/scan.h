@@ -21,14 +21,20 @@ struct ScanProgress {
 
 struct ScanOptions {
   ExtraDigest extraDigest = ExtraDigest::kNone;
-  // Called now and then, from the scanning threads, one call at a time.
+  // Called now and then, from the scanning threads, one call at a time: once before any
+  // game is read, then as the reading goes on.
   std::function<void(const ScanProgress&)> onProgress;
+  // Asked from the scanning threads between games and between the pieces they read; once it
+  // says yes, the scan ends soon after, its result incomplete, and nothing of it runs on.
+  std::function<bool()> stopRequested;
 };
 
 struct ScanResult {
   std::string error;              // the source itself could not be read: nothing is written
   std::vector<Game> games;        // in the dat's order (SortDat)
   std::vector<Finding> findings;  // in a fixed order, whatever order the work finished in
+  std::size_t leftOut = 0;  // archives and folders in no game of the dat, and what lies in the
+                            // source but cannot be looked at
   std::uint64_t romCount = 0;
   std::uint64_t romBytes = 0;                     // uncompressed
   std::vector<platform::FileIdentity> filesRead;  // sorted: what a dat must not be written over

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -25,6 +24,9 @@ namespace {
 // The dat goes to its hidden file in pieces of this size, with a look for a stop between them.
 constexpr std::size_t kWriteStep = std::size_t{1} << 20;
 
+// DatDesk's progress bar needs no more than this; the last count always goes.
+constexpr auto kDoneReportInterval = std::chrono::milliseconds(100);
+
 std::string FindingLine(const Finding& finding) {
   return DatText(finding.path) + ": " + DatText(finding.message);
 }
@@ -35,13 +37,6 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed) {
   return text;
 }
 
-bool AnySkipped(const std::vector<Finding>& findings) {
-  for (const Finding& finding : findings) {
-    if (finding.skipped) return true;
-  }
-  return false;
-}
-
 // One line a fact, so that a reader or a script finds each by its first word.
 class Log {
  public:
@@ -49,44 +44,69 @@ class Log {
     text_ += text;
     text_ += platform::kLineEnd;
   }
-  // Returns whether the log was written; standard error says why not.
-  bool write(const Console& console) const {
+  // Returns why the log could not be written, which standard error says too, or empty text.
+  std::string write(const Console& console) const {
     const std::string error = platform::ReplaceFileContent(kLogFileName, text_);
-    if (error.empty()) return true;
-    console.writeError(std::string("datutil: cannot write ") + kLogFileName + ": " + error + "\n");
-    return false;
+    if (error.empty()) return {};
+    const std::string why = std::string("cannot write ") + kLogFileName + ": " + error;
+    console.writeError("datutil: " + why + "\n");
+    return why;
   }
 
  private:
   std::string text_;
 };
 
+void Report(const Console& console, const std::string& line) {
+  if (console.report) console.report(line, false);
+}
+
+// The count of sources goes once; how many are done goes as they finish, a few times a second.
+class ChannelProgress {
+ public:
+  explicit ChannelProgress(const Console& console) : console_(console) {}
+
+  void show(const ScanProgress& progress) {
+    if (!totalSent_) Report(console_, "total " + std::to_string(progress.archivesTotal));
+    totalSent_ = true;
+    if (progress.archivesDone == lastDone_) return;
+    lastDone_ = progress.archivesDone;
+    const auto now = std::chrono::steady_clock::now();
+    const bool last = progress.archivesDone == progress.archivesTotal;
+    if (!last && now - lastSent_ < kDoneReportInterval) return;
+    lastSent_ = now;
+    console_.report("done " + std::to_string(progress.archivesDone), !last);
+  }
+
+ private:
+  const Console& console_;
+  bool totalSent_ = false;
+  std::size_t lastDone_ = 0;
+  std::chrono::steady_clock::time_point lastSent_;
+};
+
 // Once a stop is requested, the progress line says no more: the word that the run stopped
-// comes last.
-ScanResult Scan(const Options& options, const Console& console, const StopRequest& stop) {
+// comes last. The scan then ends soon, and its result is of no use.
+std::optional<ScanResult> ScanUnlessStopped(const Options& options, const Console& console,
+                                            const StopRequest& stop) {
   ScanOptions scanOptions;
   scanOptions.extraDigest = options.extraDigest;
+  scanOptions.stopRequested = [&stop] { return stop.requested(); };
   std::optional<ProgressLine> progressLine;
-  if (console.errorIsTerminal) {
-    progressLine.emplace(console.writeError);
+  if (console.errorIsTerminal) progressLine.emplace(console.writeError);
+  std::optional<ChannelProgress> channelProgress;
+  if (console.report) channelProgress.emplace(console);
+  if (progressLine || channelProgress) {
     scanOptions.onProgress = [&](const ScanProgress& progress) {
-      if (!stop.requested()) progressLine->show(progress);
+      if (stop.requested()) return;
+      if (progressLine) progressLine->show(progress);
+      if (channelProgress) channelProgress->show(progress);
     };
   }
   ScanResult result = ScanFolder(platform::PathFromUtf8(options.source), scanOptions);
   if (progressLine) progressLine->finish();
+  if (stop.requested()) return std::nullopt;
   return result;
-}
-
-// The scan cannot be broken off from here, so a stop does not wait for it: its threads only
-// read, and they end with the process. Until then they hold their own copy of what they use.
-std::optional<ScanResult> ScanUnlessStopped(const Options& options, const Console& console,
-                                            StopRequest& stop) {
-  const auto result = std::make_shared<ScanResult>();
-  const bool done = stop.runUnlessStopped(
-      [result, options, &console, &stop] { *result = Scan(options, console, stop); });
-  if (!done) return std::nullopt;
-  return std::move(*result);
 }
 
 std::string DatBytes(const Options& options, const std::vector<Game>& games) {
@@ -104,10 +124,8 @@ struct DatWriting {
 // ends as it would have.
 DatWriting WriteDat(const Options& options, const std::vector<Game>& games,
                     const StopRequest& stop) {
-  const std::optional<std::string> path = platform::NarrowPathFromUtf8(options.output);
-  if (!path) return {false, "this system cannot name a file so"};
   const std::string bytes = DatBytes(options, games);
-  platform::FileReplacement dat(*path);
+  platform::FileReplacement dat(options.output);
   for (std::size_t at = 0; at < bytes.size() && !stop.requested(); at += kWriteStep) {
     dat.write(std::string_view(bytes).substr(at, kWriteStep));
   }
@@ -116,12 +134,18 @@ DatWriting WriteDat(const Options& options, const std::vector<Game>& games,
   return {false, dat.commit()};
 }
 
-// The log says why, and so does standard error.
+// Standard error says why, and so does the channel.
+int NotWritten(const std::string& why, const Console& console) {
+  console.writeError("datutil: " + why + "\n");
+  Report(console, "not-written " + why);
+  return kNothingWritten;
+}
+
+// The log says why too.
 int NothingWritten(const std::string& why, Log& log, const Console& console) {
   log.line(why);
   log.write(console);
-  console.writeError("datutil: " + why + "\n");
-  return kNothingWritten;
+  return NotWritten(why, console);
 }
 
 // On a terminal, the progress line may still stand where this line starts.
@@ -130,24 +154,22 @@ int Stopped(Log& log, const Console& console, const StopRequest& stop) {
   log.write(console);
   console.writeError(std::string(console.errorIsTerminal ? "\n" : "") +
                      "datutil: stopped: nothing written\n");
+  Report(console, "stopped");
   return stop.exitStatus();
 }
 
 // The other run's log is left alone too: it belongs to that run's dat.
 int HeldElsewhere(const Options& options, const platform::FileLock& lock, const Console& console) {
   const std::string holder = lock.holder().empty() ? "" : " (process " + lock.holder() + ")";
-  console.writeError("datutil: another run" + holder + " is writing " + DatText(options.output) +
-                     ": nothing written\n");
-  return kNothingWritten;
+  return NotWritten(
+      "another run" + holder + " is writing " + DatText(options.output) + ": nothing written",
+      console);
 }
 
-int ScanAndWrite(const Options& options, const Console& console, StopRequest& stop) {
+int ScanAndWrite(const Options& options, const Console& console, const StopRequest& stop) {
   // Held until the dat and the log are both written, so that they come from one run.
-  std::optional<platform::FileLock> lock;
-  if (const std::optional<std::string> path = platform::NarrowPathFromUtf8(options.output)) {
-    lock.emplace(*path);
-    if (lock->heldElsewhere()) return HeldElsewhere(options, *lock, console);
-  }
+  const platform::FileLock lock(options.output);
+  if (lock.heldElsewhere()) return HeldElsewhere(options, lock, console);
   Log log;
   const auto start = std::chrono::steady_clock::now();
   const std::optional<ScanResult> scanned = ScanUnlessStopped(options, console, stop);
@@ -156,8 +178,7 @@ int ScanAndWrite(const Options& options, const Console& console, StopRequest& st
   const ScanResult& scan = *scanned;
   // Neither the dat nor the log is written: either would destroy what the run reads or writes.
   if (const std::string clash = OutputClash(options.output, scan.filesRead); !clash.empty()) {
-    console.writeError("datutil: " + DatText(clash) + "\n");
-    return kNothingWritten;
+    return NotWritten(DatText(clash), console);
   }
   if (!scan.error.empty()) return NothingWritten(DatText(scan.error), log, console);
   log.line("scanned: " + std::to_string(scan.games.size()) + " games, " +
@@ -174,14 +195,19 @@ int ScanAndWrite(const Options& options, const Console& console, StopRequest& st
                           console);
   }
   log.line("written: " + DatText(options.output));
-  const bool logWritten = log.write(console);
-  return AnySkipped(scan.findings) || !logWritten ? kDatWrittenWithProblems : kDatWritten;
+  const std::string logError = log.write(console);
+  Report(console, "written " + std::to_string(scan.games.size()) + " " +
+                      std::to_string(scan.romCount) + " " + std::to_string(scan.leftOut) + " " +
+                      DatText(options.output));
+  if (!logError.empty()) Report(console, "log-not-written " + logError);
+  return scan.leftOut > 0 || !logError.empty() ? kDatWrittenWithProblems : kDatWritten;
 }
 
 }  // namespace
 
 int RunDatutil(const std::vector<std::string>& arguments, const Console& console,
-               StopRequest& stop) {
+               const StopRequest& stop) {
+  Report(console, "datutil 1");
   const ParsedArguments parsed = ParseArguments(arguments);
   switch (parsed.outcome) {
     case ParsedArguments::Outcome::kShowUsage:
@@ -191,8 +217,7 @@ int RunDatutil(const std::vector<std::string>& arguments, const Console& console
       console.writeOutput("DatDesk " DATDESK_VERSION ": dat tool\n");
       return kDatWritten;
     case ParsedArguments::Outcome::kError:
-      console.writeError("datutil: " + DatText(parsed.error) + " (datutil -? shows the usage)\n");
-      return kNothingWritten;
+      return NotWritten(DatText(parsed.error) + " (datutil -? shows the usage)", console);
     case ParsedArguments::Outcome::kRun:
       break;
   }
@@ -200,8 +225,7 @@ int RunDatutil(const std::vector<std::string>& arguments, const Console& console
   try {
     return ScanAndWrite(parsed.options, console, stop);
   } catch (const std::exception& error) {
-    console.writeError(std::string("datutil: ") + error.what() + "\n");
-    return kNothingWritten;
+    return NotWritten(error.what(), console);
   }
 }
 

@@ -14,6 +14,9 @@ struct Console {
   std::function<void(std::string_view)> writeOutput;
   std::function<void(std::string_view)> writeError;
   bool errorIsTerminal = false;  // then the scan shows a progress line there
+  // Sends one line to DatDesk over the channel, when DatDesk started the tool with one; a
+  // droppable line may be left out while the channel is full.
+  std::function<void(std::string_view line, bool droppable)> report;
 };
 
 // A stopped run ends with the status that its stop request carries: 128 + the signal on
@@ -31,9 +34,8 @@ inline constexpr char kLogFileName[] = "datutil.log";
 
 // The whole tool: parses the arguments (after the program's name, UTF-8), scans the source,
 // writes the dat in place of the old one only once it is whole, and writes the log.
-// Returns the exit status. After a stop, the scan may still be reading on threads of its own,
-// using console: the process then ends at once with that status (std::_Exit), not after them.
+// Returns the exit status; after a stop, nothing of the run is left running.
 int RunDatutil(const std::vector<std::string>& arguments, const Console& console,
-               StopRequest& stop);
+               const StopRequest& stop);
 
 }  // namespace datutil

@@ -295,19 +295,23 @@ class ExpectedDats(FixtureTest):
                          as_written(read_text(os.path.join(TESTDATA, "games.dat"))))
 
     def test_a_dat_is_written_under_the_name_given(self):
-        name = "\u00c9mulateur \u00e0 l'\u00e9t\u00e9.dat"
-        self.assertEqual(self.run_tool("-o", name, "games").status, 0)
-        self.assertIn(name, os.listdir(self.folder))
-        # Windows' file layer opens paths in the ANSI code page, so a name beyond it cannot be
-        # made there; DatDesk on Windows never starts the tool with such a name.
-        beyond = "\u2603.dat"
-        run = self.run_tool("-o", beyond, "games")
-        if CRLF:
-            self.assertEqual(run.status, 2)
-            self.assertIn(beyond, run.stderr)
-        else:
-            self.assertEqual(run.status, 0)
-            self.assertIn(beyond, os.listdir(self.folder))
+        # On Windows the first is in the ANSI code page of a western system, the others are not:
+        # the wide interfaces take them as they are, the dat, its hidden file and lock alike.
+        for name in ("\u00c9mulateur \u00e0 l'\u00e9t\u00e9.dat", "\u0141\u00f3d\u017a.dat",
+                     "\u30b2\u30fc\u30e0 \u2603.dat"):
+            run = self.run_tool("-o", name, "games")
+            self.assertEqual(run.status, 0, run.stderr)
+            self.assertIn(name, os.listdir(self.folder))
+            self.assertIn("written: " + name, self.log_lines())
+        self.assertEqual(sorted(name for name in os.listdir(self.folder) if name[0] in ".~"), [])
+
+    def test_a_name_and_source_beyond_the_code_page_give_that_dat(self):
+        source = "\u30b2\u30fc\u30e0 \u0142"
+        os.rename(self.path("games"), self.path(source))
+        run = self.run_tool("-o", source + ".dat", source)
+        self.assertEqual(run.status, 0, run.stderr)
+        _, games = self.read_dat(source + ".dat", False)
+        self.assertEqual(games, expected_games(self.manifest["games"], None))
 
     def test_log_tells_what_was_scanned_and_names_what_is_not_a_game(self):
         run = self.run_tool("games")
@@ -964,6 +968,153 @@ class Interrupted(LongRun):
                 os.kill(tool_process_id(process), signal.SIGINT)
             stopped += self.check_stopped_or_finished(process, 130, new)
         self.assertGreater(stopped, 0, "no run was stopped part-way")
+
+
+class ChannelEnds:
+    """The pipes that DatDesk names to its tool in DATDESK_CHANNEL: the tool reports over one
+    and reads requests from the other. The test keeps the reading end of the reports and the
+    writing end of the requests."""
+
+    def __init__(self):
+        self.reports, report_end = os.pipe()
+        request_end, self.requests = os.pipe()
+        self.tool_ends = (report_end, request_end)
+        self.environment = dict(os.environ, DATDESK_CHANNEL="%d,%d" % self.tool_ends)
+
+    def started(self):
+        """The tool holds its ends now: the test's copies go, so that its end of the reports
+        shows the end of the run and its end of the requests is the only writer."""
+        for end in self.tool_ends:
+            os.close(end)
+
+    def read_all(self):
+        data = b""
+        while True:
+            piece = os.read(self.reports, 65536)
+            if not piece:
+                return data.decode("utf-8").splitlines()
+            data += piece
+
+    def close(self):
+        for end in (self.reports, self.requests):
+            try:
+                os.close(end)
+            except OSError:
+                pass
+
+
+class Channel(LongRun):
+    """DatDesk's own tool reports the run over the channel that DatDesk names in its
+    environment, and stops when asked over it as on SIGTERM; what DatDesk does with its ends
+    never stops the run."""
+
+    def start_with_channel(self, arguments, folder=None):
+        ends = ChannelEnds()
+        self.addCleanup(ends.close)
+        process = subprocess.Popen(TOOL + arguments, cwd=folder or self.folder,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   env=ends.environment, pass_fds=ends.tool_ends,
+                                   preexec_fn=default_stop_signals)
+        ends.started()
+        return process, ends
+
+    def run_with_channel(self, arguments, folder):
+        process, ends = self.start_with_channel(arguments, folder)
+        reports = ends.read_all()
+        _, errors = process.communicate(timeout=RUN_TIMEOUT)
+        return process.returncode, reports, errors.decode("utf-8")
+
+    def check_counts(self, reports, total):
+        """datutil 1 first, total once, done counts rising to the total, then the outcome."""
+        self.assertEqual(reports[0], "datutil 1", reports)
+        self.assertEqual(reports[1], "total %d" % total, reports)
+        done = [int(line.split()[1]) for line in reports[2:-1]]
+        self.assertEqual(done, sorted(set(done)), reports)
+        self.assertEqual(done[-1:], [total], reports)
+        self.assertTrue(all(line.startswith("done ") for line in reports[2:-1]), reports)
+
+    def test_the_reports_of_runs_that_write_or_do_not(self):
+        fixture = tempfile.mkdtemp(prefix="datutil-channel-")
+        self.addCleanup(shutil.rmtree, fixture, True)
+        subprocess.run([sys.executable, FIXTURE_SCRIPT, fixture], check=True)
+        with open(os.path.join(fixture, "manifest.json"), encoding="utf-8") as manifest:
+            games = json.load(manifest)
+
+        status, reports, errors = self.run_with_channel(["-o", "g\u00e9.dat", "games"], fixture)
+        self.assertEqual(status, 0, errors)
+        count = len(expected_games(games["games"], None))
+        roms = sum(len(entry["roms"]) for entry in games["games"].values())
+        self.check_counts(reports, count)
+        self.assertEqual(reports[-1], "written %d %d 0 g\u00e9.dat" % (count, roms))
+
+        status, reports, errors = self.run_with_channel(["-o", "faults.dat", "faults"], fixture)
+        self.assertEqual(status, 1, errors)
+        kept = expected_games(games["faults"], None)
+        left_out = len(Faults.BROKEN)
+        self.check_counts(reports, len(kept) + left_out)
+        roms = sum(len(roms) for roms in kept.values())
+        self.assertEqual(reports[-1], "written %d %d %d faults.dat" % (len(kept), roms, left_out))
+
+        status, reports, errors = self.run_with_channel(["-o", "x.dat", "missing"], fixture)
+        self.assertEqual(status, 2)
+        self.assertEqual(reports, ["datutil 1", "not-written " + errors[len("datutil: "):-1]])
+
+        os.remove(os.path.join(fixture, "datutil.log"))
+        os.mkdir(os.path.join(fixture, "datutil.log"))
+        status, reports, errors = self.run_with_channel(["-o", "y.dat", "games"], fixture)
+        self.assertEqual(status, 1, errors)
+        self.assertRegex(reports[-1], r"^log-not-written cannot write datutil.log: .+")
+        self.assertTrue(reports[-2].startswith("written "), reports)
+
+    def test_a_stop_request_ends_the_run_as_sigterm_does(self):
+        make_long_scan(self.path("roms"), 200, 512 * 1024)
+        make_long_write(self.path("roms"), 60000)
+        arguments = ["-x", "-o", "kill.dat", "roms"]
+        new, whole_run = self.whole_run(arguments)
+        rounds, stopped = 6, 0
+        for round_number in range(rounds):
+            self.put_old_dat()
+            process, ends = self.start_with_channel(arguments)
+            time.sleep(whole_run * round_number / rounds)
+            try:
+                os.write(ends.requests, b"what\nstop\n")
+            except BrokenPipeError:
+                pass  # the run has ended already
+            reports = ends.read_all()
+            was_stopped = self.check_stopped_or_finished(process, STOPPED_OVER_CHANNEL, new)
+            written = "written %d %d 0 kill.dat" % (new.count(b"game ("), new.count(b"rom ("))
+            self.assertEqual(reports[-1], "stopped" if was_stopped else written)
+            stopped += was_stopped
+        self.assertGreater(stopped, 0, "no run was stopped part-way")
+
+    def test_datdesk_gone_the_run_goes_on_and_writes_its_dat(self):
+        make_long_scan(self.path("roms"), 200, 512 * 1024)
+        arguments = ["-x", "-o", "kill.dat", "roms"]
+        new, _ = self.whole_run(arguments)
+        for end in ("requests", "reports", "both"):
+            self.put_old_dat()
+            process, ends = self.start_with_channel(arguments)
+            self.assertEqual(os.read(ends.reports, 10).split(b"\n")[0], b"datutil 1")
+            if end in ("requests", "both"):
+                os.close(ends.requests)
+            if end in ("reports", "both"):
+                os.close(ends.reports)
+            self.assertFalse(self.check_stopped_or_finished(process, STOPPED_OVER_CHANNEL, new),
+                             end)
+
+    def test_a_channel_that_names_nothing_open_is_no_channel(self):
+        make_long_scan(self.path("roms"), 3, 1024)
+        self.put_old_dat()
+        for value in ("", "1", "x,y", "-1,-2", "900,901", "3,4,5"):
+            completed = subprocess.run(TOOL + ["-o", "kill.dat", "roms"], cwd=self.folder,
+                                       capture_output=True, timeout=RUN_TIMEOUT,
+                                       env=dict(os.environ, DATDESK_CHANNEL=value))
+            self.assertEqual(completed.returncode, 0, (value, completed.stderr))
+            self.assertEqual(self.dat().count(b"game ("), 3)
+
+
+# On Linux a stop over the channel ends the run as SIGTERM does.
+STOPPED_OVER_CHANNEL = 128 + signal.SIGTERM
 
 
 if __name__ == "__main__":

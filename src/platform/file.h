@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+// Paths are the bytes that name the file on Linux, and UTF-8 on Windows, where they reach the
+// system's wide interfaces as they are, whatever the ANSI code page holds.
 namespace platform {
 
 // Why a FIFO, socket or device was neither read nor replaced.

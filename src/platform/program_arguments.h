@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +13,5 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The path that a UTF-8 argument names.
 std::filesystem::path PathFromUtf8(const std::string& utf8);
-
-// The same path in the form the functions of platform/file.h take: on Windows, the ANSI code
-// page they open files in; none when the path holds a character that code page lacks.
-std::optional<std::string> NarrowPathFromUtf8(const std::string& utf8);
 
 }  // namespace platform

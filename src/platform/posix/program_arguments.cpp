@@ -9,6 +9,4 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 // Taken byte for byte: a file name that is not UTF-8 still names its file.
 std::filesystem::path PathFromUtf8(const std::string& utf8) { return utf8; }
 
-std::optional<std::string> NarrowPathFromUtf8(const std::string& utf8) { return utf8; }
-
 }  // namespace platform

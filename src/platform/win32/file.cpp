@@ -13,7 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/win32/hidden_ansi_name.h"
+#include "platform/hidden_name.h"
+#include "platform/win32/code_page.h"
 
 namespace platform {
 namespace {
@@ -21,8 +22,14 @@ namespace {
 // Each call moves at most this much, well inside what a DWORD count holds.
 constexpr DWORD kChunkBytes = 1 << 30;
 
+// Paths come as UTF-8 and go to the wide interfaces as they are, whatever the ANSI code page
+// holds; text that is no UTF-8 names no file.
+std::u16string WidePath(const std::string& path) {
+  return win32::TextFromUtf8(path).value_or(std::u16string());
+}
+
 bool HasAttribute(const std::string& path, DWORD attribute) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(win32::Wide(WidePath(path)));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
@@ -105,7 +112,7 @@ std::string ReadRegularFile(HANDLE file, const std::string& path, std::uint64_t 
 // what is there but cannot be looked at, such as a busy pipe, is not replaced.
 std::string RefusalToReplace(const std::string& path) {
   const HANDLE file =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      CreateFileW(win32::Wide(WidePath(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -146,9 +153,8 @@ DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
   const std::string pid = std::to_string(GetCurrentProcessId());
   while (true) {
     temp.path = folder;
-    temp.path += win32::HiddenAnsiNameBeside("~", name,
-                                             "." + pid + "." + std::to_string(counter++) + ".tmp");
-    temp.handle = CreateFileA(temp.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    temp.path += HiddenNameBeside("~", name, "." + pid + "." + std::to_string(counter++) + ".tmp");
+    temp.handle = CreateFileW(win32::Wide(WidePath(temp.path)), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return 0;
     if (GetLastError() != ERROR_FILE_EXISTS) return GetLastError();
@@ -162,12 +168,14 @@ HANDLE Handle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 DWORD PutInPlace(const std::string& temp, const std::string& target) {
   constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const DWORD attributes = GetFileAttributesA(target.c_str());
+  const std::u16string wideTemp = WidePath(temp);
+  const std::u16string wideTarget = WidePath(target);
+  const DWORD attributes = GetFileAttributesW(win32::Wide(wideTarget));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0 &&
-      !SetFileAttributesA(temp.c_str(), attributes & kKeptAttributes)) {
+      !SetFileAttributesW(win32::Wide(wideTemp), attributes & kKeptAttributes)) {
     return GetLastError();
   }
-  if (MoveFileExA(temp.c_str(), target.c_str(),
+  if (MoveFileExW(win32::Wide(wideTemp), win32::Wide(wideTarget),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     return 0;
   }
@@ -178,8 +186,8 @@ DWORD PutInPlace(const std::string& temp, const std::string& target) {
 
 ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   ReadResult result;
-  const HANDLE file = CreateFileA(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  const HANDLE file = CreateFileW(
+      win32::Wide(WidePath(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -215,7 +223,7 @@ FileReplacement::FileReplacement(const std::string& path) : targetPath_(path) {
 FileReplacement::~FileReplacement() {
   if (fd_ < 0) return;
   _close(fd_);
-  DeleteFileA(tempPath_.c_str());
+  DeleteFileW(win32::Wide(WidePath(tempPath_)));
 }
 
 void FileReplacement::write(std::string_view bytes) {
@@ -233,7 +241,7 @@ std::string FileReplacement::commit() {
   if (error.empty()) error = RefusalToReplace(targetPath_);
   if (error.empty()) error = ErrorText(PutInPlace(tempPath_, targetPath_), targetPath_);
   if (!error.empty()) {
-    DeleteFileA(tempPath_.c_str());
+    DeleteFileW(win32::Wide(WidePath(tempPath_)));
     return error;
   }
   return {};

@@ -6,7 +6,8 @@
 
 #include <string>
 
-#include "platform/win32/hidden_ansi_name.h"
+#include "platform/hidden_name.h"
+#include "platform/win32/code_page.h"
 
 namespace platform {
 namespace {
@@ -14,14 +15,19 @@ namespace {
 std::string LockPathBeside(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/:");
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  return path.substr(0, nameStart) +
-         win32::HiddenAnsiNameBeside("~", path.substr(nameStart), ".lock");
+  return path.substr(0, nameStart) + HiddenNameBeside("~", path.substr(nameStart), ".lock");
+}
+
+// Paths come as UTF-8 and go to the wide interface as they are; text that is no UTF-8 names
+// no file.
+std::u16string WidePath(const std::string& path) {
+  return win32::TextFromUtf8(path).value_or(std::u16string());
 }
 
 // The holder shares its lock file for reading only, so a second writer is refused, and a reader
 // must share writing and deletion with it.
 std::string ReadHolder(const std::string& lockPath) {
-  const HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ,
+  const HANDLE file = CreateFileW(win32::Wide(WidePath(lockPath)), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
@@ -38,7 +44,7 @@ std::string ReadHolder(const std::string& lockPath) {
 // process ends, however it ends, and deletes it on that close.
 FileLock::FileLock(const std::string& path) : lockPath_(LockPathBeside(path)) {
   const HANDLE file =
-      CreateFileA(lockPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+      CreateFileW(win32::Wide(WidePath(lockPath_)), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                   FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     heldElsewhere_ = GetLastError() == ERROR_SHARING_VIOLATION;

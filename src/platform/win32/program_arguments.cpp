@@ -26,12 +26,4 @@ std::filesystem::path PathFromUtf8(const std::string& utf8) {
   return std::u8string(utf8.begin(), utf8.end());
 }
 
-std::optional<std::string> NarrowPathFromUtf8(const std::string& utf8) {
-  const std::optional<std::u16string> text = win32::TextFromUtf8(utf8);
-  if (!text) return std::nullopt;
-  std::string ansi = win32::AnsiFromText(*text);
-  if (win32::TextFromAnsi(ansi) != *text) return std::nullopt;
-  return ansi;
-}
-
 }  // namespace platform

@@ -1,0 +1,134 @@
+#include "platform/tool_channel.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "platform/tool_channel_ends.h"
+#include "platform/tool_run.h"
+
+namespace platform {
+
+namespace {
+
+// How long the last reports may take to go at the end of the run, when DatDesk reads slowly.
+constexpr auto kLastReportsPatience = std::chrono::seconds(2);
+
+// A request line longer than this is no request that the tool knows.
+constexpr std::size_t kLongestRequest = 4096;
+
+std::optional<long long> Number(std::string_view text) {
+  long long number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size() || number < 0) return std::nullopt;
+  return number;
+}
+
+}  // namespace
+
+// The lines waiting to go, and whether the channel broke; the thread that writes them may
+// outlive the channel, blocked on a DatDesk that reads no more, so it shares them.
+struct ToolChannel::Shared {
+  long long report = -1;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> waiting;
+  bool writing = false;  // a line taken off waiting and not yet written
+  bool broken = false;
+};
+
+namespace {
+
+void WriteReports(const std::shared_ptr<ToolChannel::Shared>& shared) {
+  std::unique_lock lock(shared->mutex);
+  while (!shared->broken) {
+    shared->changed.wait(lock, [&] { return !shared->waiting.empty(); });
+    const std::string line = std::move(shared->waiting.front());
+    shared->waiting.pop_front();
+    shared->writing = true;
+    lock.unlock();
+    const bool written = channel_ends::WriteAll(shared->report, line);
+    lock.lock();
+    shared->writing = false;
+    shared->broken = !written;
+    shared->changed.notify_all();
+  }
+}
+
+}  // namespace
+
+std::optional<std::pair<long long, long long>> ParseToolChannel(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::optional<long long> report = Number(text.substr(0, comma));
+  const std::optional<long long> request = Number(text.substr(comma + 1));
+  if (!report || !request) return std::nullopt;
+  return std::pair(*report, *request);
+}
+
+std::unique_ptr<ToolChannel> ToolChannel::FromEnvironment() {
+  const char* name = std::getenv(kToolChannelVariable);
+  if (name == nullptr) return nullptr;
+  const auto ends = ParseToolChannel(name);
+  if (!ends || !channel_ends::TakeEnd(ends->first) || !channel_ends::TakeEnd(ends->second)) {
+    return nullptr;
+  }
+  channel_ends::IgnoreBrokenPipes();
+  return std::unique_ptr<ToolChannel>(new ToolChannel(ends->first, ends->second));
+}
+
+ToolChannel::ToolChannel(long long report, long long request)
+    : shared_(std::make_shared<Shared>()), request_(request) {
+  shared_->report = report;
+  std::thread([shared = shared_] { WriteReports(shared); }).detach();
+}
+
+ToolChannel::~ToolChannel() {
+  std::unique_lock lock(shared_->mutex);
+  shared_->changed.wait_for(lock, kLastReportsPatience, [&] {
+    return shared_->broken || (shared_->waiting.empty() && !shared_->writing);
+  });
+}
+
+void ToolChannel::report(std::string_view line, bool droppable) {
+  {
+    const std::lock_guard lock(shared_->mutex);
+    if (shared_->broken) return;
+    if (droppable && (shared_->writing || !shared_->waiting.empty())) return;
+    shared_->waiting.emplace_back(line).push_back('\n');
+  }
+  shared_->changed.notify_all();
+}
+
+// The reading allocates nothing, so that a process that ends while a request arrives never
+// ends with this thread halfway through the heap.
+void ToolChannel::readRequests(std::function<void(std::string_view line)> onRequest) {
+  std::thread([request = request_, onRequest = std::move(onRequest)] {
+    std::array<char, kLongestRequest> pending{};
+    std::size_t used = 0;
+    long long count = 0;
+    while ((count = channel_ends::ReadSome(request, std::span(pending).subspan(used))) > 0) {
+      used += static_cast<std::size_t>(count);
+      std::size_t start = 0;
+      for (std::size_t at = 0; at < used; ++at) {
+        if (pending[at] != '\n') continue;
+        onRequest(std::string_view(pending.data() + start, at - start));
+        start = at + 1;
+      }
+      // A line too long for the buffer is no request the tool knows.
+      if (start == 0 && used == pending.size()) start = used;
+      std::copy(pending.begin() + static_cast<std::ptrdiff_t>(start),
+                pending.begin() + static_cast<std::ptrdiff_t>(used), pending.begin());
+      used -= start;
+    }
+  }).detach();
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/stop_signals.h"
+#include "platform/tool_channel.h"
+#include "platform/tool_channel_ends.h"
+
+namespace platform {
+
+const int kStoppedOverChannel = kStoppedOnWindows;
+
+namespace channel_ends {
+namespace {
+
+// Each call moves at most this much, well inside what a DWORD count holds.
+constexpr DWORD kChunkBytes = 1 << 20;
+
+HANDLE Handle(long long end) {
+  return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(end));
+}
+
+}  // namespace
+
+// The handles came inherited; nothing the tool starts is to inherit them again.
+bool TakeEnd(long long end) {
+  DWORD flags = 0;
+  if (end == 0 || !GetHandleInformation(Handle(end), &flags)) return false;
+  SetHandleInformation(Handle(end), HANDLE_FLAG_INHERIT, 0);
+  return true;
+}
+
+// A write to a pipe whose reader is gone fails with ERROR_NO_DATA: Windows raises nothing.
+void IgnoreBrokenPipes() {}
+
+bool WriteAll(long long end, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD count = 0;
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), kChunkBytes));
+    if (!WriteFile(Handle(end), bytes.data(), wanted, &count, nullptr)) return false;
+    bytes.remove_prefix(count);
+  }
+  return true;
+}
+
+long long ReadSome(long long end, std::span<char> buffer) {
+  DWORD count = 0;
+  const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), kChunkBytes));
+  if (!ReadFile(Handle(end), buffer.data(), wanted, &count, nullptr)) return -1;
+  return count;
+}
+
+}  // namespace channel_ends
+}  // namespace platform
