@@ -43,11 +43,11 @@ platform::FormDesign FolderDesign() {
       {"Label3", ControlKind::Label, u"Author (That's You)", {120, 1200, 1356, 192}, 6},
       // A run shows the bar and Stop on Generate's row; once it has ended, the buttons that
       // open what it made take their place.
-      {"PRun", ControlKind::ProgressBar, u"Progress", {1212, 1800, 1320, 372}, 7, true, false},
-      {"CStop", ControlKind::CommandButton, u"&Stop", {2592, 1800, 780, 372}, 8, true, false},
-      {"COpenFolder", ControlKind::CommandButton, u"Open &Folder", {1212, 1800, 1080, 372}, 9,
+      {"PRun", ControlKind::ProgressBar, u"Progress", {1212, 1800, 1476, 372}, 7, true, false},
+      {"CStop", ControlKind::CommandButton, u"&Stop", {2748, 1800, 780, 372}, 8, true, false},
+      {"COpenFolder", ControlKind::CommandButton, u"Open &Folder", {1212, 1800, 1236, 372}, 9,
        true, false},
-      {"CShowLog", ControlKind::CommandButton, u"Show &Log", {2352, 1800, 1020, 372}, 10, true,
+      {"CShowLog", ControlKind::CommandButton, u"Show &Log", {2508, 1800, 1020, 372}, 10, true,
        false},
       {"LStatus", ControlKind::Label, u"", {120, 2280, 3252, 252}, 11},
   };

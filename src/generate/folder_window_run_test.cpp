@@ -142,8 +142,11 @@ TEST_F(FolderWindowRunTest, ClosingTheWindowMidRunLeavesTheToolToWriteItsDat) {
   window_->unload();
   driving::ProcessEvents();
   EXPECT_TRUE(driving::WaitUntil([this] { return fs::exists(appFolder_ / "Neo.dat"); }));
-  EXPECT_TRUE(driving::WaitUntil([] { return platform::OwnChildrenOnceEnded().running == 0; }));
-  EXPECT_EQ(platform::OwnChildrenOnceEnded().unreaped, 0);
+  // Reaped in the event loop, though no window follows it any more.
+  EXPECT_TRUE(driving::WaitUntil([] {
+    const platform::ChildProcesses children = platform::OwnChildrenOnceEnded();
+    return children.running == 0 && children.unreaped == 0;
+  }));
 }
 
 TEST_F(FolderWindowRunTest, AToolWithoutTheChannelIsFollowedByItsStatusAndItsDat) {

@@ -80,10 +80,12 @@ class FolderWindowTest : public testing::Test {
     driving::Type(*window_, "DAuthor", author);
   }
 
-  // Generate on a folder, with the result box answered.
-  RunRecord& generate(std::u16string_view name = u"Neo") {
-    chooseFolder(u"/roms");
-    driving::Type(*window_, "EName", name);
+  // Generate on a folder for the emulator "Neo", with the result box answered.
+  RunRecord& generate() {
+    if (runs_.empty()) {
+      chooseFolder(u"/roms");
+      driving::Type(*window_, "EName", u"Neo");
+    }
     driving::Click(*window_, "Command1");
     driving::TakeShownMessageBoxes();
     return *runs_.back();
@@ -147,12 +149,12 @@ TEST_F(FolderWindowTest, TheRunsControlsTakeTheRoomBesideAndBelowGenerate) {
     EXPECT_FALSE(visible(control)) << control;
   }
   RunRecord& run = generate();
-  EXPECT_EQ(driving::ControlRect(*window_, "PRun"), (driving::PixelRect{81, 120, 88, 25}));
-  EXPECT_EQ(driving::ControlRect(*window_, "CStop"), (driving::PixelRect{173, 120, 52, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, "PRun"), (driving::PixelRect{81, 120, 98, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, "CStop"), (driving::PixelRect{183, 120, 52, 25}));
   EXPECT_EQ(driving::AccessibleName(*window_, "PRun"), u"Progress");
   run.events.onEnd(0);
-  EXPECT_EQ(driving::ControlRect(*window_, "COpenFolder"), (driving::PixelRect{81, 120, 72, 25}));
-  EXPECT_EQ(driving::ControlRect(*window_, "CShowLog"), (driving::PixelRect{157, 120, 68, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, "COpenFolder"), (driving::PixelRect{81, 120, 82, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, "CShowLog"), (driving::PixelRect{167, 120, 68, 25}));
   for (const char* control : {"COpenFolder", "CShowLog", "LStatus"}) {
     EXPECT_FALSE(driving::IsTextClipped(*window_, control)) << control;
   }
