@@ -49,7 +49,11 @@ platform::FormDesign FolderDesign() {
        true, false},
       {"CShowLog", ControlKind::CommandButton, u"Show &Log", {2508, 1800, 1020, 372}, 10, true,
        false},
-      {"LStatus", ControlKind::Label, u"", {120, 2280, 3252, 252}, 11},
+      {.name = "LStatus",
+       .kind = ControlKind::Label,
+       .rect = {120, 2280, 3912, 252},
+       .tabIndex = 11,
+       .wraps = true},
   };
   // Each label stands just above its box.
   design.labels = {{"Label1", "EName"}, {"Label2", "EDesc"}, {"Label3", "DAuthor"}};

@@ -152,7 +152,14 @@ TEST_F(FolderWindowTest, TheRunsControlsTakeTheRoomBesideAndBelowGenerate) {
   EXPECT_EQ(driving::ControlRect(*window_, "PRun"), (driving::PixelRect{81, 120, 98, 25}));
   EXPECT_EQ(driving::ControlRect(*window_, "CStop"), (driving::PixelRect{183, 120, 52, 25}));
   EXPECT_EQ(driving::AccessibleName(*window_, "PRun"), u"Progress");
-  run.events.onEnd(0);
+  const driving::PixelRect oneLine = driving::ControlRect(*window_, "LStatus");
+  // The longest outcome breaks into lines within the window.
+  report(run, {"datutil 1", "written 12345 67890 3 Neo Geo Pocket Color.dat"});
+  run.events.onEnd(1);
+  const driving::PixelRect lines = driving::ControlRect(*window_, "LStatus");
+  EXPECT_EQ(lines.width, 261);
+  EXPECT_GT(lines.height, oneLine.height);
+  EXPECT_LE(lines.top + lines.height, 196);
   EXPECT_EQ(driving::ControlRect(*window_, "COpenFolder"), (driving::PixelRect{81, 120, 82, 25}));
   EXPECT_EQ(driving::ControlRect(*window_, "CShowLog"), (driving::PixelRect{167, 120, 68, 25}));
   for (const char* control : {"COpenFolder", "CShowLog", "LStatus"}) {

@@ -32,6 +32,9 @@ struct ControlDesign {
   bool visible = true;
   bool isDefault = false;          // Enter anywhere but on another button clicks it
   std::optional<FontChoice> font;  // none: the form's font
+  // A label that breaks its text into lines at word breaks within its designed width, and
+  // grows downwards to hold them all.
+  bool wraps = false;
 };
 
 enum class FormBorder {

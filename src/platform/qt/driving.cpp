@@ -346,6 +346,8 @@ bool IsTextClipped(Form& form, std::string_view control) {
   QWidget& widget = WidgetOf(form, control);
   const QFontMetrics metrics(widget.font());
   if (auto* label = qobject_cast<QLabel*>(&widget)) {
+    // Wider, a wrapping label would only break its lines elsewhere.
+    if (label->wordWrap()) return label->heightForWidth(label->width()) > label->height();
     return DrawsBeyondItsWidth(*label) || label->height() < metrics.height();
   }
   if (auto* button = qobject_cast<QPushButton*>(&widget)) return CaptionClipped(*button);

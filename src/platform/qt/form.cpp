@@ -36,6 +36,16 @@ QFont FontFor(const FontChoice& choice) {
   return font;
 }
 
+// A wrapping label keeps its width and takes the height of its lines; any other takes the size
+// of its one line.
+void FitLabelToText(QLabel& label) {
+  if (label.wordWrap()) {
+    label.resize(label.width(), label.heightForWidth(label.width()));
+  } else {
+    label.adjustSize();
+  }
+}
+
 QRect PixelsFor(const TwipsRect& rect) {
   return {TwipsToPixels(rect.left), TwipsToPixels(rect.top), TwipsToPixels(rect.width),
           TwipsToPixels(rect.height)};
@@ -71,7 +81,7 @@ class QtControl : public Control {
       case ControlKind::Label: {
         auto* label = static_cast<QLabel*>(widget_);
         label->setText(ToQString(text));
-        label->adjustSize();
+        FitLabelToText(*label);
         AnnounceNewText(*label);
         break;
       }
@@ -185,6 +195,7 @@ void QtForm::addControl(const ControlDesign& design) {
     case ControlKind::Label: {
       auto* label = new QLabel(ToQString(design.text), this);
       label->setTextFormat(Qt::PlainText);
+      label->setWordWrap(design.wraps);
       widget = label;
       break;
     }
@@ -214,7 +225,7 @@ void QtForm::addControl(const ControlDesign& design) {
   widget->setObjectName(QString::fromStdString(design.name));
   if (design.font) widget->setFont(FontFor(*design.font));
   widget->setGeometry(PixelsFor(design.rect));
-  if (design.kind == ControlKind::Label) widget->adjustSize();
+  if (design.kind == ControlKind::Label) FitLabelToText(*static_cast<QLabel*>(widget));
   widget->setEnabled(design.enabled);
   widget->setHidden(!design.visible);
   controls_.emplace(design.name, std::make_unique<QtControl>(design.kind, widget));

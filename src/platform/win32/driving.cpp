@@ -538,7 +538,12 @@ bool IsTextClipped(Form& form, std::string_view control) {
   HWND child = ControlOf(form, control);
   const RECT client = ClientRect(child);
   const std::u16string text = WindowText(child);
-  if (IsOfClass(child, L"Static")) return DrawsBeyond(child);
+  if (IsOfClass(child, L"Static")) {
+    // Wider, a wrapping label would only break its lines elsewhere.
+    if (!LabelWraps(child)) return DrawsBeyond(child);
+    const SIZE needed = WrappedLabelExtent(child);
+    return needed.cx > client.right || needed.cy > client.bottom;
+  }
   if (IsOfClass(child, L"Button")) {
     // The caption wraps within the button's raised frame of two pixels a side.
     constexpr int kFrame = 2;

@@ -121,8 +121,11 @@ std::vector<const ControlDesign*> CreationOrder(const FormDesign& design) {
   return ordered;
 }
 
+// A wrapping label keeps its width and takes the height of its lines; any other takes the size
+// of its one line.
 void SizeLabelToText(HWND label) {
-  const SIZE size = TextExtent(label, WindowText(label));
+  SIZE size = TextExtent(label, WindowText(label));
+  if (LabelWraps(label)) size = {ClientWidth(label), WrappedLabelExtent(label).cy};
   SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -134,7 +137,11 @@ void DrawLabel(const DRAWITEMSTRUCT& item) {
                                                           reinterpret_cast<LPARAM>(item.hwndItem)));
   FillRect(item.hDC, &item.rcItem, background ? background : GetSysColorBrush(COLOR_BTNFACE));
   SetBkMode(item.hDC, TRANSPARENT);
-  DrawMeasuredText(item.hwndItem, item.hDC, item.rcItem, WindowText(item.hwndItem));
+  if (LabelWraps(item.hwndItem)) {
+    DrawWrappedText(item.hwndItem, item.hDC, item.rcItem, WindowText(item.hwndItem));
+  } else {
+    DrawMeasuredText(item.hwndItem, item.hDC, item.rcItem, WindowText(item.hwndItem));
+  }
 }
 
 // The common controls register their window classes when asked; a form may be the first
@@ -269,6 +276,7 @@ Win32Form::Win32Form(const FormDesign& design) {
 Win32Form::~Win32Form() {
   code_.reset();  // the code may still reach controls while it goes
   RemovePropW(window_, kFormProperty);
+  for (const auto& entry : controls_) UnmarkLabelWrapping(controlHandle(entry.first));
   DestroyWindow(window_);
   if (designFont_) DeleteObject(designFont_);
   for (HFONT font : controlFonts_) DeleteObject(font);
@@ -326,6 +334,7 @@ void Win32Form::addControl(const ControlDesign& design, int id, HFONT formFont, 
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   // An edit control's own limit of 32767 characters would cut longer texts short.
   if (design.kind == ControlKind::TextBox) SendMessageW(control, EM_SETLIMITTEXT, 0, 0);
+  if (design.wraps) MarkLabelWrapping(control);
   if (design.kind == ControlKind::Label) SizeLabelToText(control);
   if (design.isDefault) defaultButton_ = control;
   controls_.emplace(design.name,

@@ -73,4 +73,40 @@ SIZE WrappedTextExtent(HWND control, const std::u16string& text, int width) {
   return {room.right - room.left, room.bottom - room.top};
 }
 
+namespace {
+
+constexpr wchar_t kWrapsProperty[] = L"DatDesk.LabelWraps";
+constexpr UINT kWrappedFormat = DT_WORDBREAK | DT_LEFT | DT_NOPREFIX;
+
+}  // namespace
+
+void MarkLabelWrapping(HWND label) { SetPropW(label, kWrapsProperty, label); }
+
+void UnmarkLabelWrapping(HWND label) { RemovePropW(label, kWrapsProperty); }
+
+bool LabelWraps(HWND label) { return GetPropW(label, kWrapsProperty) != nullptr; }
+
+int ClientWidth(HWND control) {
+  RECT client{};
+  GetClientRect(control, &client);
+  return client.right;
+}
+
+SIZE WrappedLabelExtent(HWND label) {
+  const std::u16string text = WindowText(label);
+  FontContext context(label);
+  RECT room{0, 0, ClientWidth(label), 0};
+  DrawTextW(context.get(), WideOf(text), static_cast<int>(text.size()), &room,
+            DT_CALCRECT | kWrappedFormat);
+  return {room.right - room.left, room.bottom - room.top};
+}
+
+void DrawWrappedText(HWND control, HDC context, const RECT& room, const std::u16string& text) {
+  const HGDIOBJ previousFont =
+      SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT drawn = room;
+  DrawTextW(context, WideOf(text), static_cast<int>(text.size()), &drawn, kWrappedFormat);
+  SelectObject(context, previousFont);
+}
+
 }  // namespace platform

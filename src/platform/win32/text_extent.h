@@ -16,4 +16,14 @@ void DrawMeasuredText(HWND control, HDC context, const RECT& room, const std::u1
 // The room text takes in the control's font when it wraps at word breaks within a width.
 SIZE WrappedTextExtent(HWND control, const std::u16string& text, int width);
 
+// A label marked so breaks its text into lines within its width, drawn from the left.
+// The mark is a window property, which must go before the window does.
+void MarkLabelWrapping(HWND label);
+void UnmarkLabelWrapping(HWND label);
+bool LabelWraps(HWND label);
+int ClientWidth(HWND control);
+// The room the label's own text takes, wrapped within its width.
+SIZE WrappedLabelExtent(HWND label);
+void DrawWrappedText(HWND control, HDC context, const RECT& room, const std::u16string& text);
+
 }  // namespace platform
