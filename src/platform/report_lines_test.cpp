@@ -34,7 +34,8 @@ TEST(ReportLinesTest, CutsLinesAcrossPiecesAndKeepsTheirLengthBounded) {
       {"what follows the last end", {"done 1\nwrit"}, {"done 1", "writ"}},
       {"the longest line", {longest + "\n"}, {longest}},
       {"a longer line is cut, its rest dropped", {longest, "yyy", "\nnext\n"}, {longest, "next"}},
-      {"a cut falls between letters", {letters + "\n"},
+      {"a cut falls between letters",
+       {letters + "\n"},
        {letters.substr(0, ReportLines::kLongestReportLine - 1)}},
       {"an unended overlong line", {longest + "z"}, {longest}},
   };

@@ -24,14 +24,17 @@ struct ToolRunEvents {
   std::function<void(int exitStatus)> onEnd;
 };
 
-// A tool started with a channel. Dropping it stops following the run: the channel closes, and
-// the tool runs on to its end, reaped by the system; no event comes after that.
+// A tool started with a channel. Dropping it stops following the run: no event comes after
+// that, and the tool runs on to its end and is reaped. On Linux the channel closes, and the
+// tool's further reports fail; on Windows, where a blocking read on a pipe cannot be broken off
+// safely, they are read and dropped until the tool ends, and only the request channel closes.
 class ToolRun {
  public:
   virtual ~ToolRun() = default;
   // Writes "stop\n" over the channel: DatDesk's own tool stops as it does on a signal.
   virtual void requestStop() = 0;
-  // Ends the process the platform's way: SIGTERM on Linux, TerminateProcess on Windows.
+  // Ends the process the platform's way: SIGTERM on Linux, TerminateProcess with status 1 on
+  // Windows, as Task Manager ends a program.
   virtual void terminate() = 0;
 };
 

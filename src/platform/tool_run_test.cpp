@@ -57,7 +57,11 @@ class ToolRunTest : public testing::Test {
   bool start(const std::vector<std::u16string>& arguments,
              const std::u16string& program = Text(TOOL_RUN_STANDIN_PATH)) {
     run_ = StartToolRun(StartOf(program, arguments, folder_.path()),
-                        {.onReport = [this](std::string_view line) { reports_.emplace_back(line); },
+                        {.onReport =
+                             [this](std::string_view line) {
+                               reports_.emplace_back(line);
+                               if (line == dropOn_) run_.reset();
+                             },
                          .onEnd =
                              [this](int exitStatus) {
                                EXPECT_FALSE(exitStatus_) << "a second end";
@@ -89,6 +93,8 @@ class ToolRunTest : public testing::Test {
   std::unique_ptr<ToolRun> run_;
   std::vector<std::string> reports_;
   std::optional<int> exitStatus_;
+  // The report on which the window drops the run, from within the event.
+  std::string dropOn_;
 };
 
 TEST_F(ToolRunTest, ReportsArriveInOrderThenTheEndWithTheToolsStatus) {
@@ -158,6 +164,21 @@ TEST_F(ToolRunTest, ADroppedRunLeavesTheToolToRunToItsEnd) {
 #endif
 }
 
+// Lines that came in one read with the one on which the run was dropped come no more.
+TEST_F(ToolRunTest, ARunDroppedWithinAnEventDeliversNothingMore) {
+  dropOn_ = "total 3";
+  ASSERT_TRUE(start({u"report", u"total 3", u"report", u"done 1", u"unended", u"done 2"}));
+
+  ASSERT_TRUE(RunEventsUntil([this] { return !run_; }));
+  ChildProcesses children;
+  EXPECT_TRUE(RunEventsUntil([&] {
+    children = OwnChildrenOnceEnded();
+    return children.running == 0 && children.unreaped == 0;
+  }));
+  EXPECT_EQ(reports_, std::vector<std::string>{"total 3"});
+  EXPECT_FALSE(exitStatus_);
+}
+
 #ifdef _WIN32
 std::vector<std::string> OwnEnvironment() {
   std::vector<std::string> variables;
@@ -212,8 +233,7 @@ TEST_F(ToolRunTest, TheChannelIsTheOnlyChangeToTheEnvironment) {
 class LeakablePipe {
  public:
   LeakablePipe() {
-    SECURITY_ATTRIBUTES inheritable{.nLength = sizeof(SECURITY_ATTRIBUTES),
-                                    .bInheritHandle = TRUE};
+    SECURITY_ATTRIBUTES inheritable{.nLength = sizeof(SECURITY_ATTRIBUTES), .bInheritHandle = TRUE};
     CreatePipe(&read_, &write_, &inheritable, 0);
     SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
   }

@@ -209,10 +209,11 @@ void Hand(Waiting& waiting, std::vector<std::string> lines, std::optional<int> e
   if (nothingWaited) PostMessageW(waiting.window, kEventsWaiting, 0, 0);
 }
 
-// Runs on a thread of its own: an anonymous pipe can only be read by blocking. The channel
-// closes when the tool ends, so the end comes after the last report; the tool's exit status
-// comes from its process. After a drop, reports are read and dropped until then.
-void FollowTool(std::shared_ptr<Waiting> waiting, Handle reports, Handle process) {
+// Runs on a thread of its own: an anonymous pipe can only be read by blocking. The tool alone
+// holds the channel's other end, so the channel closes when the tool ends (or hands the end to
+// a program of its own that outlives it) and the end comes after the last report; the exit
+// status comes from the process. After a drop, reports are read and dropped until then.
+void FollowTool(const std::shared_ptr<Waiting>& waiting, Handle reports, Handle process) {
   ReportLines lines;
   char buffer[4096];
   DWORD count = 0;
