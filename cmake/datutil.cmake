@@ -21,6 +21,7 @@ if(WIN32)
     src/datutil/scan_win32_test.cpp
     src/platform/win32/temp_folder.cpp
     src/platform/win32/terminal_test.cpp
+    src/platform/win32/tool_channel_test.cpp
   )
 else()
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
