@@ -149,6 +149,7 @@ target_sources(datutil_tests PRIVATE
   src/datutil/xml_writer_test.cpp
   src/platform/file_lock_test.cpp
   src/platform/hidden_name_test.cpp
+  src/platform/tool_channel_test.cpp
 )
 # What DatDesk sends must be what the tool takes: its command line is built and split by
 # DatDesk's own code.
