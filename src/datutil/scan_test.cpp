@@ -196,9 +196,8 @@ TEST_F(ScanTest, AStopEndsTheScanWithinTheGameItReads) {
     WriteArchive(source() / ("short" + std::to_string(i) + ".zip"), {{.name = "r", .data = "a"}});
   }
   std::atomic<int> asked{0};
-  const ScanResult result =
-      ScanFolder(source(), {.extraDigest = ExtraDigest::kSha1,
-                            .stopRequested = [&] { return ++asked > 3; }});
+  const ScanResult result = ScanFolder(
+      source(), {.extraDigest = ExtraDigest::kSha1, .stopRequested = [&] { return ++asked > 3; }});
   EXPECT_GT(asked.load(), 3);
   EXPECT_LT(result.games.size(), 21u);
   for (const Game& game : result.games) EXPECT_NE(game.name, "long");
