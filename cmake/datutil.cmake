@@ -21,6 +21,7 @@ if(WIN32)
     src/datutil/scan_win32_test.cpp
     src/platform/win32/temp_folder.cpp
     src/platform/win32/terminal_test.cpp
+    src/platform/win32/tool_channel_test.cpp
   )
 else()
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
@@ -148,6 +149,7 @@ target_sources(datutil_tests PRIVATE
   src/datutil/xml_writer_test.cpp
   src/platform/file_lock_test.cpp
   src/platform/hidden_name_test.cpp
+  src/platform/tool_channel_test.cpp
 )
 # What DatDesk sends must be what the tool takes: its command line is built and split by
 # DatDesk's own code.

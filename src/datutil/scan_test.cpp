@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -145,6 +146,9 @@ TEST_F(ScanTest, ManyGamesInParallelGiveTheSameResultEachTime) {
   const ScanResult first = ScanFolder(source(), options);
   ASSERT_EQ(first.games.size(), 40u);
   ASSERT_FALSE(seen.empty());
+  // The totals come before any game is read, for a caller that shows them at once.
+  EXPECT_EQ(seen.front().archivesDone, 0u);
+  EXPECT_EQ(seen.front().archivesTotal, 40u);
   EXPECT_EQ(seen.back().archivesDone, 40u);
   EXPECT_EQ(seen.back().bytesDone, seen.back().bytesTotal);
   const ScanResult second = ScanFolder(source(), {.extraDigest = ExtraDigest::kSha1});
@@ -175,12 +179,28 @@ TEST_F(ScanTest, OfGamesWhoseNamesClashOneIsKept) {
   ASSERT_EQ(GameNames(result), (std::vector<std::string>{"pac", "Pacman"}));
   EXPECT_EQ(result.games[0].roms.at(0).name, "zipped");
   ASSERT_EQ(result.findings.size(), 1u);
+  EXPECT_EQ(result.leftOut, 1u);
   const Finding& clash = result.findings[0];
   EXPECT_TRUE(clash.skipped);
   EXPECT_EQ(fs::path(clash.path).filename(), "pac");
   EXPECT_NE(clash.message.find("clashes with that of " + (source() / "pac.zip").string()),
             std::string::npos)
       << clash.message;
+}
+
+// A stop comes in the middle of a long member: the scan ends there, not after the member.
+TEST_F(ScanTest, AStopEndsTheScanWithinTheGameItReads) {
+  WriteArchive(source() / "long.zip",
+               {{.name = "r", .data = std::string(std::size_t{16} << 20, 'x'), .deflate = false}});
+  for (int i = 0; i < 20; ++i) {
+    WriteArchive(source() / ("short" + std::to_string(i) + ".zip"), {{.name = "r", .data = "a"}});
+  }
+  std::atomic<int> asked{0};
+  const ScanResult result = ScanFolder(
+      source(), {.extraDigest = ExtraDigest::kSha1, .stopRequested = [&] { return ++asked > 3; }});
+  EXPECT_GT(asked.load(), 3);
+  EXPECT_LT(result.games.size(), 21u);
+  for (const Game& game : result.games) EXPECT_NE(game.name, "long");
 }
 
 // A zip may hold two members of one name; a reader of the dat may take them for one.

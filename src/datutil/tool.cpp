@@ -48,7 +48,7 @@ class Log {
   std::string write(const Console& console) const {
     const std::string error = platform::ReplaceFileContent(kLogFileName, text_);
     if (error.empty()) return {};
-    const std::string why = std::string("cannot write ") + kLogFileName + ": " + error;
+    std::string why = std::string("cannot write ") + kLogFileName + ": " + error;
     console.writeError("datutil: " + why + "\n");
     return why;
   }

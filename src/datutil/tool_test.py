@@ -1022,7 +1022,10 @@ class Channel(LongRun):
         process, ends = self.start_with_channel(arguments, folder)
         reports = ends.read_all()
         _, errors = process.communicate(timeout=RUN_TIMEOUT)
-        return process.returncode, reports, errors.decode("utf-8")
+        errors = errors.decode("utf-8")
+        for sanitizer_report in ("Sanitizer", "runtime error:"):
+            self.assertNotIn(sanitizer_report, errors)
+        return process.returncode, reports, errors
 
     def check_counts(self, reports, total):
         """datutil 1 first, total once, done counts rising to the total, then the outcome."""

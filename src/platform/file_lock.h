@@ -10,9 +10,10 @@ namespace platform {
 // without its lock may stay behind, and the next holder takes it over.
 class FileLock {
  public:
-  // Takes the lock of the file at path (named as platform/file.h names files) at once, or not at all. Where no lock file can be made
-  // (no such folder, no right to write there), nor can the file be written, which then fails
-  // with the real reason: that is no lock, and not held elsewhere either.
+  // Takes the lock of the file at path (named as platform/file.h names files) at once, or not at
+  // all. Where no lock file can be made (no such folder, no right to write there), nor can the file
+  // be written, which then fails with the real reason: that is no lock, and not held elsewhere
+  // either.
   explicit FileLock(const std::string& path);
   // Lets go and removes the lock file.
   ~FileLock();

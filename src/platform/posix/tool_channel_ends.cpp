@@ -1,3 +1,5 @@
+#include "platform/tool_channel_ends.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -6,7 +8,6 @@
 #include <cerrno>
 
 #include "platform/tool_channel.h"
-#include "platform/tool_channel_ends.h"
 
 namespace platform {
 

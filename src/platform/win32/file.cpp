@@ -111,9 +111,9 @@ std::string ReadRegularFile(HANDLE file, const std::string& path, std::uint64_t 
 // move, since the file can change while the new one is written. A missing file is created;
 // what is there but cannot be looked at, such as a busy pipe, is not replaced.
 std::string RefusalToReplace(const std::string& path) {
-  const HANDLE file =
-      CreateFileW(win32::Wide(WidePath(path)), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = CreateFileW(win32::Wide(WidePath(path)), 0,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -154,8 +154,8 @@ DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
   while (true) {
     temp.path = folder;
     temp.path += HiddenNameBeside("~", name, "." + pid + "." + std::to_string(counter++) + ".tmp");
-    temp.handle = CreateFileW(win32::Wide(WidePath(temp.path)), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    temp.handle = CreateFileW(win32::Wide(WidePath(temp.path)), GENERIC_WRITE, 0, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return 0;
     if (GetLastError() != ERROR_FILE_EXISTS) return GetLastError();
   }
@@ -186,9 +186,10 @@ DWORD PutInPlace(const std::string& temp, const std::string& target) {
 
 ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   ReadResult result;
-  const HANDLE file = CreateFileW(
-      win32::Wide(WidePath(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  const HANDLE file =
+      CreateFileW(win32::Wide(WidePath(path)), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {

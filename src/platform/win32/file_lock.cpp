@@ -44,8 +44,8 @@ std::string ReadHolder(const std::string& lockPath) {
 // process ends, however it ends, and deletes it on that close.
 FileLock::FileLock(const std::string& path) : lockPath_(LockPathBeside(path)) {
   const HANDLE file =
-      CreateFileW(win32::Wide(WidePath(lockPath_)), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+      CreateFileW(win32::Wide(WidePath(lockPath_)), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     heldElsewhere_ = GetLastError() == ERROR_SHARING_VIOLATION;
     if (heldElsewhere_) holder_ = ReadHolder(lockPath_);

@@ -1,10 +1,11 @@
+#include "platform/tool_channel_ends.h"
+
 #include <windows.h>
 
 #include <algorithm>
 
 #include "platform/stop_signals.h"
 #include "platform/tool_channel.h"
-#include "platform/tool_channel_ends.h"
 
 namespace platform {
 
@@ -16,9 +17,7 @@ namespace {
 // Each call moves at most this much, well inside what a DWORD count holds.
 constexpr DWORD kChunkBytes = 1 << 20;
 
-HANDLE Handle(long long end) {
-  return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(end));
-}
+HANDLE Handle(long long end) { return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(end)); }
 
 }  // namespace
 
