@@ -18,7 +18,7 @@ class Control {
  public:
   virtual ~Control() = default;
   virtual std::u16string text() const = 0;
-  // A label's new text is announced to assistive tools, so a screen reader says it.
+  // A label's new text is announced to assistive tools as a change of the label's name.
   virtual void setText(std::u16string_view text) = 0;
   virtual void setFocus() = 0;
   // A hidden control takes no room in the tab order and no clicks.

@@ -25,8 +25,8 @@ QAccessibleInterface* AccessibleForm(const QString& /*className*/, QObject* obje
 
 // A name change, which AT-SPI passes on as the label's accessible-name change. The label sends
 // one itself only while no accessible name of its own is set, so it is sent here whatever the
-// label carries; a screen reader ignores a second one of the same name. Orca speaks it where the
-// user is on the label; this toolkit has no announcement that is spoken wherever the focus is.
+// label carries; a screen reader ignores a second one of the same name. Orca speaks it when the
+// user is on the label: Qt before 6.8 has no announcement that is spoken wherever the focus is.
 void AnnounceNewText(QLabel& label) {
   QAccessibleEvent event(&label, QAccessible::NameChanged);
   QAccessible::updateAccessibility(&event);
