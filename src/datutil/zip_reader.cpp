@@ -317,82 +317,36 @@ std::string ReadEntry(DirectoryReader& reader, const DirectoryPlace& place, ZipM
   return {};
 }
 
-// Reads the fixed parts of local headers in order of offset. Headers that lie close together,
-// as those of small members do, come in one read, so that an archive of many members costs
-// few reads more than its directory.
-class LocalHeaderReader {
- public:
-  LocalHeaderReader(platform::RandomAccessFile& file, std::span<const ZipMember* const> byOffset)
-      : file_(file), byOffset_(byOffset) {}
-
-  // The fixed part of the index-th member's local header, valid until the next call.
-  const std::byte* header(std::size_t index, std::string& error) {
-    const std::uint64_t offset = byOffset_[index]->localHeaderOffset;
-    if (offset < start_ || offset - start_ + kLocalSize > window_.size()) {
-      std::size_t last = index;
-      while (last + 1 < byOffset_.size() &&
-             byOffset_[last + 1]->localHeaderOffset - offset + kLocalSize <= kLocalHeaderWindow) {
-        ++last;
-      }
-      start_ = offset;
-      window_.resize(
-          static_cast<std::size_t>(byOffset_[last]->localHeaderOffset - offset + kLocalSize));
-      if (!ReadExactly(file_, start_, window_, error)) return nullptr;
-    }
-    return &window_[static_cast<std::size_t>(offset - start_)];
-  }
-
- private:
-  static constexpr std::uint64_t kLocalHeaderWindow = std::uint64_t{64} * 1024;
-
-  platform::RandomAccessFile& file_;
-  std::span<const ZipMember* const> byOffset_;
-  std::uint64_t start_ = 0;
-  std::vector<std::byte> window_;
-};
-
 std::string Overlapping(const ZipMember& first, const ZipMember& second) {
   return "overlapping entries \"" + first.name + "\" and \"" + second.name +
          "\": corrupt archive, or a zip bomb";
 }
 
 // Members must lie apart: a zip bomb lays many directory entries over one deflate stream, so
-// that reading each member once inflates the same bytes again and again. Only the local header
-// tells where a member's data starts, after a name and an extra field of the header's own
-// lengths. So, with the members in order of offset, each one's local header and data must end
-// at or before the next one's local header starts, the last one's before the central
-// directory; a data descriptor may fill the gap. Two entries at one offset share a local
-// header. The directory alone refutes the usual bombs (a member's header and data cannot fit
-// before the next header), before any local header is read; the headers' fixed parts then
-// settle the rest. The members' data thus covers each byte of the archive at most once.
-std::string CheckMembersLieApart(platform::RandomAccessFile& file, const DirectoryPlace& place,
-                                 const std::vector<ZipMember>& members) {
-  std::vector<const ZipMember*> byOffset;
+// that reading each member once inflates the same bytes again and again. So, with the members
+// in order of offset, each one's local header and data must end at or before the next one's
+// local header starts, the last one's before the central directory; a data descriptor may fill
+// the gap. Two entries at one offset share a local header. Where a member's data starts only
+// its local header tells, after a name and an extra field of the header's own lengths; reading
+// every header would cost a scan that needs nothing else from them a third more. So the
+// directory refutes what it can, the usual bombs among it (a member's header and data cannot
+// fit before the next header), and each member keeps the offset its data must end by, which
+// ReadZipMember holds it to once it reads that header anyway. The data read thus covers each
+// byte of the archive at most once.
+std::string PlaceMembers(const DirectoryPlace& place, std::vector<ZipMember>& members) {
+  std::vector<ZipMember*> byOffset;
   byOffset.reserve(members.size());
-  for (const ZipMember& member : members) byOffset.push_back(&member);
+  for (ZipMember& member : members) byOffset.push_back(&member);
   std::ranges::stable_sort(byOffset, {}, &ZipMember::localHeaderOffset);
-  const auto limitOf = [&](std::size_t index) {
-    return index + 1 < byOffset.size() ? byOffset[index + 1]->localHeaderOffset : place.start;
-  };
-  for (std::size_t i = 0; i + 1 < byOffset.size(); ++i) {
-    const ZipMember& member = *byOffset[i];
-    if (!FitsBefore(member.localHeaderOffset + kLocalSize, member.compressedSize, limitOf(i))) {
-      return Overlapping(member, *byOffset[i + 1]);
-    }
-  }
-  LocalHeaderReader reader(file, byOffset);
-  std::string error;
   for (std::size_t i = 0; i < byOffset.size(); ++i) {
-    const ZipMember& member = *byOffset[i];
-    const std::byte* header = reader.header(i, error);
-    if (header == nullptr) return error;
-    if (Get32(header) != kLocalSignature) {
-      return "member \"" + member.name + "\": local header missing: corrupt archive";
+    ZipMember& member = *byOffset[i];
+    const bool last = i + 1 == byOffset.size();
+    member.dataLimit = last ? place.start : byOffset[i + 1]->localHeaderOffset;
+    if (FitsBefore(member.localHeaderOffset + kLocalSize, member.compressedSize,
+                   member.dataLimit)) {
+      continue;
     }
-    const std::uint64_t dataStart =
-        member.localHeaderOffset + kLocalSize + Get16(header + 26) + Get16(header + 28);
-    if (FitsBefore(dataStart, member.compressedSize, limitOf(i))) continue;
-    if (i + 1 == byOffset.size()) {
+    if (last) {
       return "member \"" + member.name + "\" runs into the central directory: corrupt archive";
     }
     return Overlapping(member, *byOffset[i + 1]);
@@ -421,7 +375,7 @@ ZipDirectory ReadZipDirectory(platform::RandomAccessFile& archive) {
                       " members but claims " + std::to_string(place.entries) + ": corrupt archive";
   }
   if (directory.error.empty()) {
-    directory.error = CheckMembersLieApart(archive, place, directory.members);
+    directory.error = PlaceMembers(place, directory.members);
   }
   if (!directory.error.empty()) directory.members.clear();
   return directory;
@@ -462,6 +416,10 @@ std::string FindMemberData(platform::RandomAccessFile& archive, const ZipMember&
   dataStart = member.localHeaderOffset + kLocalSize + Get16(header + 26) + Get16(header + 28);
   if (!FitsBefore(dataStart, member.compressedSize, archive.size())) {
     return "data runs past the end of the archive: truncated";
+  }
+  if (!FitsBefore(dataStart, member.compressedSize, member.dataLimit)) {
+    return "data runs into the next local header or the central directory: overlapping entries, "
+           "a corrupt archive or a zip bomb";
   }
   return {};
 }
