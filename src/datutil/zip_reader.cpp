@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "datutil/deflate.h"
 #include "platform/name_text.h"
 
 namespace datutil {
@@ -263,8 +264,7 @@ bool ApplyZip64Extra(std::span<const std::byte> data, WideFields& fields) {
 // The Unicode path field counts only while it matches the name beside it, checked by CRC.
 bool UnicodePathFrom(std::span<const std::byte> data, std::string_view rawName, std::string& name) {
   if (data.size() < 5 || std::to_integer<int>(data[0]) != 1) return false;
-  const auto* raw = reinterpret_cast<const Bytef*>(rawName.data());
-  if (Get32(&data[1]) != crc32(0, raw, static_cast<uInt>(rawName.size()))) return false;
+  if (Get32(&data[1]) != Crc32(0, std::as_bytes(std::span(rawName)))) return false;
   const std::string_view path(reinterpret_cast<const char*>(&data[5]), data.size() - 5);
   if (!platform::IsValidUtf8(path)) return false;
   name = path;
@@ -392,6 +392,11 @@ struct ZipReadBuffers::Impl {
   z_stream stream{};
   std::vector<std::byte> input;
   std::vector<std::byte> output;
+  // For members read whole: each grows to the largest such member read, at most
+  // kWholeMemberSize.
+  WholeInflater whole;
+  std::vector<std::byte> wholeInput;
+  std::vector<std::byte> wholeOutput;
 };
 
 // Made on the first member read, so that a scan that reads directories only needs none.
@@ -401,11 +406,6 @@ ZipReadBuffers::~ZipReadBuffers() = default;
 namespace {
 
 using TakeBytes = std::function<void(std::span<const std::byte>)>;
-
-std::uint32_t UpdateCrc(std::uint32_t crc, std::span<const std::byte> bytes) {
-  return static_cast<std::uint32_t>(
-      crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
 
 std::string FindMemberData(platform::RandomAccessFile& archive, const ZipMember& member,
                            std::uint64_t& dataStart) {
@@ -434,7 +434,7 @@ std::string CopyStored(platform::RandomAccessFile& archive, const ZipMember& mem
                            .first(static_cast<std::size_t>(
                                std::min<std::uint64_t>(member.size - done, buffers.input.size())));
     if (!ReadExactly(archive, dataStart + done, piece, error)) return error;
-    crc = UpdateCrc(crc, piece);
+    crc = Crc32(crc, piece);
     takeBytes(piece);
     done += piece.size();
   }
@@ -467,7 +467,7 @@ std::string Inflate(platform::RandomAccessFile& archive, const ZipMember& member
     const auto out = std::span(buffers.output).first(buffers.output.size() - stream.avail_out);
     produced += out.size();
     if (produced > member.size) return "inflates to more than its declared size";
-    crc = UpdateCrc(crc, out);
+    crc = Crc32(crc, out);
     if (!out.empty()) takeBytes(out);
     if (result == Z_STREAM_END) return {};
     if (result == Z_DATA_ERROR) return "deflate data damaged: corrupt archive";
@@ -477,6 +477,33 @@ std::string Inflate(platform::RandomAccessFile& archive, const ZipMember& member
       return "deflate data ends early: truncated or corrupt";
     }
   }
+}
+
+// Reads the member's data at once and inflates it in one call. The output holds one byte more
+// than the directory declares, so that a stream giving more is caught, as Inflate catches it.
+std::string InflateWhole(platform::RandomAccessFile& archive, const ZipMember& member,
+                         std::uint64_t dataStart, ZipReadBuffers::Impl& buffers,
+                         std::uint64_t& produced, std::uint32_t& crc, const TakeBytes& takeBytes) {
+  const auto compressedSize = static_cast<std::size_t>(member.compressedSize);
+  const auto room = static_cast<std::size_t>(member.size) + 1;
+  if (buffers.wholeInput.size() < compressedSize) buffers.wholeInput.resize(compressedSize);
+  if (buffers.wholeOutput.size() < room) buffers.wholeOutput.resize(room);
+  const auto input = std::span(buffers.wholeInput).first(compressedSize);
+  std::string error;
+  if (!ReadExactly(archive, dataStart, input, error)) return error;
+  std::size_t filled = 0;
+  const WholeInflate result =
+      buffers.whole.inflate(input, std::span(buffers.wholeOutput).first(room), filled);
+  if (result == WholeInflate::kTooLarge || filled > member.size) {
+    return "inflates to more than its declared size";
+  }
+  if (result == WholeInflate::kDamaged) return "deflate data damaged: corrupt archive";
+  if (result == WholeInflate::kEndsEarly) return "deflate data ends early: truncated or corrupt";
+  const auto out = std::span(buffers.wholeOutput).first(filled);
+  produced = filled;
+  crc = Crc32(crc, out);
+  if (!out.empty()) takeBytes(out);
+  return {};
 }
 
 }  // namespace
@@ -495,6 +522,9 @@ std::string ReadZipMember(platform::RandomAccessFile& archive, const ZipMember& 
   std::uint32_t crc = 0;
   if (member.method == kMethodStored) {
     error = CopyStored(archive, member, dataStart, *buffers.impl, crc, takeBytes);
+  } else if (member.size < kWholeMemberSize && member.compressedSize <= kWholeMemberSize) {
+    produced = 0;
+    error = InflateWhole(archive, member, dataStart, *buffers.impl, produced, crc, takeBytes);
   } else {
     produced = 0;
     error = Inflate(archive, member, dataStart, *buffers.impl, produced, crc, takeBytes);

@@ -38,8 +38,12 @@ struct ZipDirectory {
 // member's local header, as far as the directory tells. ReadZipMember checks the rest.
 ZipDirectory ReadZipDirectory(platform::RandomAccessFile& archive);
 
-// Fixed buffers for reading members, one set per thread: memory stays bounded whatever an
-// archive claims.
+// Deflated members smaller than this, compressed and inflated, are read and inflated whole,
+// which is faster; larger ones stream through fixed buffers a piece at a time.
+constexpr std::uint64_t kWholeMemberSize = std::uint64_t{8} * 1024 * 1024;
+
+// Buffers for reading members, one set per thread: memory stays bounded whatever an archive
+// claims, at most twice kWholeMemberSize and a little more.
 struct ZipReadBuffers {
   ZipReadBuffers();
   ~ZipReadBuffers();

@@ -41,6 +41,9 @@ class ZipReaderTest : public ::testing::Test {
     return error.empty() ? bytes : "error: " + error;
   }
 
+  // Reads members made from data with one fault each, and checks what the reader says.
+  void ExpectEachFaultSaid(const std::string& data);
+
   platform::TempFolder folder_;
   ZipReadBuffers buffers_;
   std::unique_ptr<platform::RandomAccessFile> file_;
@@ -53,11 +56,12 @@ std::string Patched(std::string bytes, std::size_t offset, std::uint64_t value, 
   return bytes;
 }
 
-// Deflated data large enough to take several passes through the reader's buffers.
-std::string LargeData() {
+// Deflated data large enough to take several passes through the reader's buffers, or of a
+// size that decides whether it is read whole.
+std::string LargeData(std::size_t size = std::size_t{3} * 1024 * 1024) {
   std::string data;
-  for (int i = 0; data.size() < 3 * 1024 * 1024; ++i)
-    data += "line " + std::to_string(i * 7919) + "\n";
+  for (int i = 0; data.size() < size; ++i) data += "line " + std::to_string(i * 7919) + "\n";
+  data.resize(size);
   return data;
 }
 
@@ -67,6 +71,7 @@ TEST_F(ZipReaderTest, ListsMembersAndReadsTheirBytesInEveryStorageForm) {
       {.name = "stored.bin", .data = "stored bytes", .deflate = false},
       {.name = "sub/", .data = "", .deflate = false},
       {.name = "sub/deflated.txt", .data = LargeData()},
+      {.name = "streamed.txt", .data = LargeData(kWholeMemberSize)},
       {.name = "descriptor.txt", .data = "after the data", .dataDescriptor = true},
       {.name = "zip64.txt", .data = "wide fields", .dataDescriptor = true, .zip64 = true},
       {.name = "empty", .data = ""},
@@ -359,7 +364,14 @@ TEST_F(ZipReaderTest, EveryCutOfAnArchiveIsRefused) {
 }
 
 TEST_F(ZipReaderTest, MembersThatCannotBeReadWholeSayWhy) {
-  const std::string data = LargeData();
+  // The same, whether the member is read whole or a piece at a time.
+  for (const std::string& data : {LargeData(), LargeData(kWholeMemberSize + 1)}) {
+    SCOPED_TRACE(data.size());
+    ExpectEachFaultSaid(data);
+  }
+}
+
+void ZipReaderTest::ExpectEachFaultSaid(const std::string& data) {
   struct Case {
     const char* what;
     ZipEntry entry;
