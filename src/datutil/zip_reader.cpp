@@ -171,9 +171,8 @@ std::string ApplyZip64EndRecord(platform::RandomAccessFile& file, const Tail& ta
   return {};
 }
 
-std::string FindDirectory(platform::RandomAccessFile& file, DirectoryPlace& place) {
+std::string FindDirectory(platform::RandomAccessFile& file, Tail& tail, DirectoryPlace& place) {
   EndRecord end;
-  Tail tail;
   std::string error = FindEndRecord(file, tail, end);
   if (error.empty()) error = ApplyZip64EndRecord(file, tail, end);
   if (!error.empty()) return error;
@@ -193,12 +192,23 @@ std::string FindDirectory(platform::RandomAccessFile& file, DirectoryPlace& plac
 // Reads the directory front to back through a fixed window, which holds any one entry.
 class DirectoryReader {
  public:
-  // No entry is larger than the directory, so a small directory needs only a small window.
-  DirectoryReader(platform::RandomAccessFile& file, const DirectoryPlace& place)
+  // No entry is larger than the directory, so a small directory needs only a small window. A
+  // small archive's directory usually lies in the tail read for the end record: then the
+  // archive costs one read.
+  DirectoryReader(platform::RandomAccessFile& file, const DirectoryPlace& place, const Tail& tail)
       : file_(file),
         next_(place.start),
         left_(place.size),
-        window_(static_cast<std::size_t>(std::min<std::uint64_t>(place.size, kDirectoryWindow))) {}
+        window_(static_cast<std::size_t>(std::min<std::uint64_t>(place.size, kDirectoryWindow))) {
+    if (place.start < tail.start ||
+        !FitsBefore(place.start - tail.start, place.size, tail.bytes.size())) {
+      return;
+    }
+    std::memcpy(window_.data(), tail.bytes.data() + (place.start - tail.start), window_.size());
+    end_ = window_.size();
+    next_ += place.size;
+    left_ = 0;
+  }
 
   bool atEnd() const { return begin_ == end_ && left_ == 0; }
 
@@ -359,9 +369,10 @@ std::string PlaceMembers(const DirectoryPlace& place, std::vector<ZipMember>& me
 ZipDirectory ReadZipDirectory(platform::RandomAccessFile& archive) {
   ZipDirectory directory;
   DirectoryPlace place;
-  directory.error = FindDirectory(archive, place);
+  Tail tail;
+  directory.error = FindDirectory(archive, tail, place);
   if (!directory.error.empty()) return directory;
-  DirectoryReader reader(archive, place);
+  DirectoryReader reader(archive, place, tail);
   // Entries are read while the directory lasts, as some writers count past 65,535 members
   // in 16 bits; the count must then agree in its low 16 bits.
   while (!reader.atEnd()) {
