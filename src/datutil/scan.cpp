@@ -470,17 +470,6 @@ void NoteRepeatedRomNames(const Job& job, const Game& game, std::vector<Finding>
   }
 }
 
-// Without a further digest the scan reads little more than each archive's directory, and for
-// archives not in the system's cache it waits on the disk: many reads in flight let the disk
-// serve them together. Reading every ROM whole keeps the processor busy, one thread a core.
-std::size_t ThreadCount(const ScanOptions& options, std::size_t jobCount) {
-  constexpr std::size_t kReadsInFlight = 32;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t wanted =
-      options.extraDigest == ExtraDigest::kNone ? std::max(cores, kReadsInFlight) : cores;
-  return std::min(wanted, jobCount);
-}
-
 // Each thread takes the next game not yet taken; its outcome lands in that game's own slot,
 // so the result never depends on which thread finishes first.
 std::vector<Outcome> ReadAll(const std::vector<Job>& jobs, const ScanOptions& options) {
@@ -497,7 +486,8 @@ std::vector<Outcome> ReadAll(const std::vector<Job>& jobs, const ScanOptions& op
       }
     }
   };
-  const std::size_t threadCount = ThreadCount(options, jobs.size());
+  const std::size_t threadCount =
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
   std::vector<std::thread> threads;
   for (std::size_t i = 1; i < threadCount; ++i) threads.emplace_back(work);
   work();
