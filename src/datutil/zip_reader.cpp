@@ -204,7 +204,8 @@ class DirectoryReader {
         !FitsBefore(place.start - tail.start, place.size, tail.bytes.size())) {
       return;
     }
-    std::memcpy(window_.data(), tail.bytes.data() + (place.start - tail.start), window_.size());
+    std::copy_n(tail.bytes.begin() + static_cast<std::ptrdiff_t>(place.start - tail.start),
+                window_.size(), window_.begin());
     end_ = window_.size();
     next_ += place.size;
     left_ = 0;

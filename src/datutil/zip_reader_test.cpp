@@ -60,7 +60,8 @@ std::string Patched(std::string bytes, std::size_t offset, std::uint64_t value, 
 // size that decides whether it is read whole.
 std::string LargeData(std::size_t size = std::size_t{3} * 1024 * 1024) {
   std::string data;
-  for (int i = 0; data.size() < size; ++i) data += "line " + std::to_string(i * 7919) + "\n";
+  for (std::uint64_t i = 0; data.size() < size; ++i)
+    data += "line " + std::to_string(i * 7919) + "\n";
   data.resize(size);
   return data;
 }
