@@ -239,8 +239,34 @@ const ArchiveFolder& FolderOfArchives() {
         const std::uint64_t size = (700 + (i * 7919 + r * 104729) % 600) * 1024 / roms;
         zip.add("rom" + std::to_string(r) + ".bin", size, bytes);
         archives.romBytes += size;
+        ++archives.roms;
       }
       zip.finish();
+      archives.archiveBytes += FileSize(path);
+    }
+    return folder;
+  }();
+  return made->archives;
+}
+
+const ArchiveFolder& FolderOfSmallArchives() {
+  static const std::unique_ptr<MadeFolder> made = [] {
+    auto folder = std::make_unique<MadeFolder>();
+    ArchiveFolder& archives = folder->archives;
+    archives.path = folder->folder.path();
+    archives.archives = 100000;
+    for (std::size_t i = 0; i < archives.archives; ++i) {
+      RomBytes bytes(i);
+      datutil::testing::ZipLayout layout;
+      for (std::size_t r = 0; r < 1 + i % 4; ++r) {
+        std::string data((1 + (i * 7919 + r * 104729) % 8) * 1024, '\0');
+        bytes.fill(std::span(reinterpret_cast<unsigned char*>(data.data()), data.size()));
+        archives.romBytes += data.size();
+        layout.entries.push_back({.name = "rom" + std::to_string(r) + ".bin", .data = data});
+      }
+      archives.roms += layout.entries.size();
+      const std::string path = folder->folder.file("game" + std::to_string(i) + ".zip");
+      datutil::testing::WriteZip(path, layout);
       archives.archiveBytes += FileSize(path);
     }
     return folder;

@@ -9,6 +9,7 @@ namespace bench {
 struct ArchiveFolder {
   std::string path;
   std::size_t archives = 0;
+  std::size_t roms = 0;
   std::uint64_t romBytes = 0;      // uncompressed
   std::uint64_t archiveBytes = 0;  // on disk
 };
@@ -16,6 +17,10 @@ struct ArchiveFolder {
 // At least 1,000 archives holding about 1 GB of ROM-like data that deflates to about a
 // third, made once per run.
 const ArchiveFolder& FolderOfArchives();
+
+// 100,000 archives of one to four small ROMs each (1 to 8 kB), as a collection of early
+// consoles' games is, made once per run.
+const ArchiveFolder& FolderOfSmallArchives();
 
 // One archive holding one member of 2 GB, made once per run.
 const ArchiveFolder& FolderWithHugeMember();

@@ -1,8 +1,10 @@
 // The dat tool's scan, each time in a fresh process as DatDesk starts it, against the least
 // any program does with the same archives; then its targets, one line each.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -14,9 +16,25 @@ namespace {
 
 constexpr double kMegabyte = 1024 * 1024;
 
+// Drops the system's page cache, so that the next run reads the archives from the disk. Only
+// root may; false otherwise.
+bool DropPageCache() {
+  ::sync();
+  std::ofstream drop("/proc/sys/vm/drop_caches");
+  drop << "3\n" << std::flush;
+  return drop.good();
+}
+
+enum class Cache { kWarm, kDropped };
+
 void ProbeEachIteration(benchmark::State& state, const char* mode,
-                        const bench::ArchiveFolder& folder, const std::string& figure) {
+                        const bench::ArchiveFolder& folder, const std::string& figure,
+                        Cache cache = Cache::kWarm) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
+    if (cache == Cache::kDropped && !DropPageCache()) {
+      state.SkipWithError("skipped: dropping the page cache needs root");
+      break;
+    }
     const bench::ChildRun run = bench::RunChild({DATUTIL_PROBE_PATH, mode, folder.path});
     double seconds = 0;
     double peakKilobytes = 0;
@@ -53,6 +71,29 @@ void BM_ScanSha1Floor(benchmark::State& state) {
   ProbeEachIteration(state, "inflate", bench::FolderOfArchives(), "scan -x floor");
 }
 BENCHMARK(BM_ScanSha1Floor)->Apply([](auto* b) { Times(b, 3); });
+
+void BM_ScanSmallArchives(benchmark::State& state) {
+  const bench::ArchiveFolder& folder = bench::FolderOfSmallArchives();
+  bench::Record("small roms", 0, static_cast<double>(folder.roms));
+  ProbeEachIteration(state, "scan", folder, "small scan");
+}
+BENCHMARK(BM_ScanSmallArchives)->Apply([](auto* b) { Times(b, 3); });
+
+void BM_ScanSmallArchivesFloor(benchmark::State& state) {
+  ProbeEachIteration(state, "directories", bench::FolderOfSmallArchives(), "small scan floor");
+}
+BENCHMARK(BM_ScanSmallArchivesFloor)->Apply([](auto* b) { Times(b, 3); });
+
+void BM_ScanSmallArchivesCold(benchmark::State& state) {
+  ProbeEachIteration(state, "scan", bench::FolderOfSmallArchives(), "cold scan", Cache::kDropped);
+}
+BENCHMARK(BM_ScanSmallArchivesCold)->Apply([](auto* b) { Times(b, 3); });
+
+void BM_ScanSmallArchivesColdFloor(benchmark::State& state) {
+  ProbeEachIteration(state, "directories", bench::FolderOfSmallArchives(), "cold scan floor",
+                     Cache::kDropped);
+}
+BENCHMARK(BM_ScanSmallArchivesColdFloor)->Apply([](auto* b) { Times(b, 3); });
 
 void BM_ScanSha1HugeMember(benchmark::State& state) {
   ProbeEachIteration(state, "scan-x", bench::FolderWithHugeMember(), "huge -x");
@@ -91,6 +132,23 @@ void PrintPeakMemory(const char* what, const std::string& figure) {
   bench::PrintTarget(what, "peak resident memory", peak, 64, " MB");
 }
 
+// The folder of 100,000 small archives, where the disk rather than the processor limits a cold
+// scan, and memory grows with the number of ROMs.
+void PrintSmallArchives() {
+  const double roms = bench::Median("small roms", 0);
+  if (roms == 0) return;
+  std::printf("\n== on 100,000 small archives, %.0f ROMs\n", roms);
+  PrintAgainstFloor("Scan, directories only, warm (shown)", "small scan", 0);
+  if (bench::Median("cold scan", 0) == 0 || bench::Median("cold scan floor", 0) == 0) {
+    std::printf("%-34s skipped: dropping the page cache needs root\n", "Scan, cold page cache");
+  } else {
+    PrintAgainstFloor("Scan, cold page cache", "cold scan", 0.45);
+  }
+  const double bytesPerRom = bench::Median("small scan peak kB", 0) * 1024 / roms;
+  bench::PrintTarget("Peak memory a ROM, scan", "peak resident memory / ROMs", bytesPerRom, 400,
+                     " B");
+}
+
 void PrintTargets() {
   const bench::ArchiveFolder& folder = bench::FolderOfArchives();
   std::printf("\n== dat tool targets (medians) on %zu archives, %.0f MB of ROMs in %.0f MB\n",
@@ -98,11 +156,12 @@ void PrintTargets() {
               static_cast<double>(folder.archiveBytes) / kMegabyte);
   PrintAgainstFloor("Scan, directories only", "scan", 1.5);
   PrintProcessorTime("  (shown only)", "scan");
-  PrintAgainstFloor("Scan with -x (SHA-1), all cores", "scan -x", 0.5);
+  PrintAgainstFloor("Scan with -x (SHA-1), all cores", "scan -x", 0.3);
   PrintProcessorTime("  (shown only)", "scan -x");
   PrintPeakMemory("Peak memory, scan", "scan");
   PrintPeakMemory("Peak memory, scan with -x", "scan -x");
   PrintPeakMemory("Peak memory, -x on a 2 GB member", "huge -x");
+  PrintSmallArchives();
   // Shown only: each level costs the system more than a file does (opening, listing and
   // closing a folder), so the ratio tells the walk's growth, not a fixed bound.
   const double deep = bench::Median("deep folders", 0);

@@ -4,10 +4,12 @@
 //   datutil_probe directories FOLDER  the floor of the first: on one thread, opens each
 //                                     archive and reads its central directory
 //   datutil_probe inflate FOLDER      the floor of the second: on one thread, inflates every
-//                                     member and hashes it (SHA-1 and CRC-32), with the same
-//                                     libraries
+//                                     member with zlib a piece at a time and hashes it
+//                                     (SHA-1 from libcrypto, CRC-32 from zlib)
 // Each prints the seconds taken, the process's peak resident memory in kB, and the processor
 // seconds its threads took together.
+#include <zlib.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+std::uint32_t Get16(const std::byte* at) {
+  return std::to_integer<std::uint32_t>(at[0]) | std::to_integer<std::uint32_t>(at[1]) << 8;
+}
 
 std::uint32_t Get32(const std::byte* at) {
   std::uint32_t value = 0;
@@ -77,21 +83,54 @@ void Directories(const fs::path& folder) {
   if (bytes == 0) throw std::runtime_error("no directories read");
 }
 
+// Inflates one member with zlib a piece at a time, as the tool did before it had a faster
+// inflater, and hashes it: the floor stays where it was measured from.
+void InflateMember(platform::RandomAccessFile& archive, const datutil::ZipMember& member,
+                   z_stream& stream, std::vector<unsigned char>& output) {
+  const std::vector<std::byte> header = ReadAt(archive, member.localHeaderOffset, 30);
+  const std::uint64_t dataStart =
+      member.localHeaderOffset + 30 + Get16(&header[26]) + Get16(&header[28]);
+  constexpr std::uint64_t kPiece = std::uint64_t{256} * 1024;
+  platform::Digest sha1(platform::DigestKind::kSha1);
+  uLong crc = crc32(0, nullptr, 0);
+  inflateReset(&stream);
+  std::vector<std::byte> input;
+  int result = Z_OK;
+  for (std::uint64_t consumed = 0; result != Z_STREAM_END;) {
+    if (stream.avail_in == 0) {
+      const std::uint64_t piece = std::min(kPiece, member.compressedSize - consumed);
+      if (piece == 0) throw std::runtime_error("deflate data ends early");
+      input = ReadAt(archive, dataStart + consumed, piece);
+      consumed += piece;
+      stream.next_in = reinterpret_cast<Bytef*>(input.data());
+      stream.avail_in = static_cast<uInt>(piece);
+    }
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    result = inflate(&stream, Z_NO_FLUSH);
+    if (result != Z_OK && result != Z_STREAM_END) throw std::runtime_error("inflate failed");
+    const std::size_t produced = output.size() - stream.avail_out;
+    crc = crc32(crc, output.data(), static_cast<uInt>(produced));
+    sha1.update(std::as_bytes(std::span(output).first(produced)));
+  }
+  if (crc != member.crc32) throw std::runtime_error("CRC-32 disagrees");
+  sha1.finishHex();
+}
+
 void Inflate(const fs::path& folder) {
-  datutil::ZipReadBuffers buffers;
+  z_stream stream{};
+  if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::runtime_error("inflateInit2");
+  std::vector<unsigned char> output(std::size_t{256} * 1024);
   for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
     std::string error;
     const auto archive = platform::RandomAccessFile::Open(entry.path(), error);
     if (!archive) throw std::runtime_error(error);
     const datutil::ZipDirectory directory = datutil::ReadZipDirectory(*archive);
     for (const datutil::ZipMember& member : directory.members) {
-      platform::Digest sha1(platform::DigestKind::kSha1);
-      error = datutil::ReadZipMember(*archive, member, buffers,
-                                     [&](std::span<const std::byte> bytes) { sha1.update(bytes); });
-      if (!error.empty()) throw std::runtime_error(error);
-      sha1.finishHex();
+      InflateMember(*archive, member, stream, output);
     }
   }
+  inflateEnd(&stream);
 }
 
 void Scan(const fs::path& folder, datutil::ExtraDigest extraDigest) {

@@ -40,7 +40,7 @@ void PrintTarget(const std::string& what, const std::string& figures, double rat
   }
   const bool meets = ratio > 0 && ratio <= target;
   if (!meets) ++misses;
-  std::printf("  target <= %.1f%s  %s\n", target, unit, meets ? "meets" : "MISSES");
+  std::printf("  target <= %g%s  %s\n", target, unit, meets ? "meets" : "MISSES");
 }
 
 int PrintVerdict() {

@@ -1,15 +1,18 @@
 # DatDesk's own dat tool: a toolkit-free core, a thin main, and its tests. It reaches the OS
 # only through src/platform/, like DatDesk.
 
-# The archive reader and the scan: zlib inflates and takes CRC-32s on both platforms (linked
-# into the Windows executable, which imports only system DLLs); SHA-1 and MD5 come from
-# libcrypto on Linux and from the system's BCrypt on Windows.
+# The archive reader and the scan: zlib inflates members a piece at a time on both platforms
+# (linked into the Windows executable, which imports only system DLLs). Members read whole are
+# inflated, and CRC-32s taken, by libdeflate on Linux and by zlib on Windows, where no build of
+# libdeflate is packaged. SHA-1 and MD5 come from libcrypto on Linux and from the system's
+# BCrypt on Windows.
 if(WIN32)
   set(ZLIB_USE_STATIC_LIBS ON)
 endif()
 find_package(ZLIB REQUIRED)
 if(WIN32)
   set(datutil_platform_sources
+    src/datutil/deflate_zlib.cpp
     src/platform/win32/digest.cpp
     src/platform/win32/file_identity.cpp
     src/platform/win32/folder.cpp
@@ -25,14 +28,17 @@ if(WIN32)
   )
 else()
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
   set(datutil_platform_sources
+    src/datutil/deflate_libdeflate.cpp
     src/platform/posix/digest.cpp
     src/platform/posix/file_identity.cpp
     src/platform/posix/folder.cpp
     src/platform/posix/name_text.cpp
     src/platform/posix/random_access_file.cpp
   )
-  set(datutil_platform_libraries OpenSSL::Crypto Iconv::Iconv)
+  set(datutil_platform_libraries OpenSSL::Crypto PkgConfig::LIBDEFLATE Iconv::Iconv)
   set(datutil_test_platform_sources
     src/datutil/scan_posix_test.cpp
     src/platform/posix/fault.cpp

@@ -1,6 +1,7 @@
 // Reading an archive's directory and members from arbitrary bytes. Besides not crashing or
 // looping, the reader must keep every member inside the file, accept no archive whose members
-// overlap, and hand out no more bytes than a member declares.
+// overlap by their directory entries, read no member whose data runs into another, and hand out
+// no more bytes than a member declares.
 
 #include <algorithm>
 #include <cstddef>
@@ -37,28 +38,41 @@ const std::filesystem::path& InputPath() {
   return file.path;
 }
 
-// Where each member lies, its local header through its data, found from the input's own
-// bytes: in order of offset, each must end before the next begins.
-bool MembersLieApart(const std::uint8_t* data, std::size_t size,
-                     const std::vector<datutil::ZipMember>& members) {
-  struct Extent {
-    std::uint64_t start;
-    std::uint64_t end;
-  };
-  std::vector<Extent> extents;
-  for (const datutil::ZipMember& member : members) {
-    const std::uint64_t start = member.localHeaderOffset;
-    if (start + 30 > size) return false;
-    const std::uint64_t dataStart = start + 30 + (data[start + 26] | data[start + 27] << 8) +
-                                    (data[start + 28] | data[start + 29] << 8);
-    extents.push_back({start, dataStart + member.compressedSize});
+// Where each member must end, found from the members' offsets alone: at the next member's
+// local header in order of offset, the last one at the end of the file.
+std::vector<std::uint64_t> MemberEnds(const std::vector<datutil::ZipMember>& members,
+                                      std::size_t size) {
+  std::vector<std::size_t> byOffset(members.size());
+  for (std::size_t i = 0; i < byOffset.size(); ++i) byOffset[i] = i;
+  std::ranges::stable_sort(byOffset, {},
+                           [&](std::size_t i) { return members[i].localHeaderOffset; });
+  std::vector<std::uint64_t> ends(members.size(), size);
+  for (std::size_t at = 0; at + 1 < byOffset.size(); ++at) {
+    ends[byOffset[at]] = members[byOffset[at + 1]].localHeaderOffset;
   }
-  std::ranges::sort(extents, {}, &Extent::start);
-  for (std::size_t i = 0; i < extents.size(); ++i) {
-    const std::uint64_t next = i + 1 < extents.size() ? extents[i + 1].start : size;
-    if (extents[i].end > next) return false;
+  return ends;
+}
+
+// What the directory tells: each member's local header, without its own name and extra field,
+// and its data fit before its end, and the reader holds the data to no later limit.
+bool EntriesLieApart(const std::vector<datutil::ZipMember>& members,
+                     const std::vector<std::uint64_t>& ends) {
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const datutil::ZipMember& member = members[i];
+    if (member.localHeaderOffset + 30 + member.compressedSize > ends[i]) return false;
+    if (member.dataLimit > ends[i]) return false;
   }
   return true;
+}
+
+// What only the local header tells, in the input's own bytes: where the data starts.
+bool DataEndsBefore(const std::uint8_t* data, std::size_t size, const datutil::ZipMember& member,
+                    std::uint64_t end) {
+  const std::uint64_t start = member.localHeaderOffset;
+  if (start + 30 > size) return false;
+  const std::uint64_t dataStart = start + 30 + (data[start + 26] | data[start + 27] << 8) +
+                                  (data[start + 28] | data[start + 29] << 8);
+  return dataStart + member.compressedSize <= end;
 }
 
 // Enough members to reach the interesting ones, few enough to keep each run short.
@@ -76,8 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(directory.error.empty() || directory.members.empty(),
                 "a directory that cannot be read lists no members");
   fuzz::Require(directory.members.size() <= size / 46, "each member takes a directory entry");
-  fuzz::Require(MembersLieApart(data, size, directory.members),
-                "no two members of a readable archive overlap");
+  const std::vector<std::uint64_t> ends = MemberEnds(directory.members, size);
+  fuzz::Require(EntriesLieApart(directory.members, ends),
+                "no two members of a readable archive overlap by their entries");
   // Kept for the whole run, as each scanning thread keeps its own.
   static datutil::ZipReadBuffers buffers;
   for (std::size_t i = 0; i < directory.members.size() && i < kMembersRead; ++i) {
@@ -93,6 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     fuzz::Require(!memberError.empty() || taken == member.size,
                   "a member read whole gives exactly its declared size");
+    fuzz::Require(!memberError.empty() || DataEndsBefore(data, size, member, ends[i]),
+                  "a member read whole overlaps no other");
   }
   return 0;
 }

@@ -1,7 +1,5 @@
 #include "datutil/scan.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -11,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "datutil/deflate.h"
 #include "datutil/zip_reader.h"
 #include "platform/digest.h"
 #include "platform/folder.h"
@@ -408,18 +407,18 @@ class Reader {
     std::string error;
     buffer_.resize(kReadBufferSize);  // once per thread, and only when folders are read
     auto digest = extraDigest();
-    uLong crc = crc32(0, nullptr, 0);
+    std::uint32_t crc = 0;
     while (true) {
       const std::int64_t count = file.readAt(rom.size, buffer_, error);
       if (count < 0) return error;
       if (count == 0) break;
       const auto piece = std::span(buffer_).first(static_cast<std::size_t>(count));
-      crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(count));
+      crc = Crc32(crc, piece);
       if (digest) digest->update(piece);
       rom.size += piece.size();
       readBytes(piece.size());
     }
-    rom.crc32 = static_cast<std::uint32_t>(crc);
+    rom.crc32 = crc;
     finishDigest(std::move(digest), rom);
     return {};
   }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "datutil/deflate.h"
 #include "platform/name_text.h"
 
 namespace datutil {
@@ -170,9 +171,8 @@ std::string ApplyZip64EndRecord(platform::RandomAccessFile& file, const Tail& ta
   return {};
 }
 
-std::string FindDirectory(platform::RandomAccessFile& file, DirectoryPlace& place) {
+std::string FindDirectory(platform::RandomAccessFile& file, Tail& tail, DirectoryPlace& place) {
   EndRecord end;
-  Tail tail;
   std::string error = FindEndRecord(file, tail, end);
   if (error.empty()) error = ApplyZip64EndRecord(file, tail, end);
   if (!error.empty()) return error;
@@ -192,12 +192,24 @@ std::string FindDirectory(platform::RandomAccessFile& file, DirectoryPlace& plac
 // Reads the directory front to back through a fixed window, which holds any one entry.
 class DirectoryReader {
  public:
-  // No entry is larger than the directory, so a small directory needs only a small window.
-  DirectoryReader(platform::RandomAccessFile& file, const DirectoryPlace& place)
+  // No entry is larger than the directory, so a small directory needs only a small window. A
+  // small archive's directory usually lies in the tail read for the end record: then the
+  // archive costs one read.
+  DirectoryReader(platform::RandomAccessFile& file, const DirectoryPlace& place, const Tail& tail)
       : file_(file),
         next_(place.start),
         left_(place.size),
-        window_(static_cast<std::size_t>(std::min<std::uint64_t>(place.size, kDirectoryWindow))) {}
+        window_(static_cast<std::size_t>(std::min<std::uint64_t>(place.size, kDirectoryWindow))) {
+    if (place.start < tail.start ||
+        !FitsBefore(place.start - tail.start, place.size, tail.bytes.size())) {
+      return;
+    }
+    std::copy_n(tail.bytes.begin() + static_cast<std::ptrdiff_t>(place.start - tail.start),
+                window_.size(), window_.begin());
+    end_ = window_.size();
+    next_ += place.size;
+    left_ = 0;
+  }
 
   bool atEnd() const { return begin_ == end_ && left_ == 0; }
 
@@ -263,8 +275,7 @@ bool ApplyZip64Extra(std::span<const std::byte> data, WideFields& fields) {
 // The Unicode path field counts only while it matches the name beside it, checked by CRC.
 bool UnicodePathFrom(std::span<const std::byte> data, std::string_view rawName, std::string& name) {
   if (data.size() < 5 || std::to_integer<int>(data[0]) != 1) return false;
-  const auto* raw = reinterpret_cast<const Bytef*>(rawName.data());
-  if (Get32(&data[1]) != crc32(0, raw, static_cast<uInt>(rawName.size()))) return false;
+  if (Get32(&data[1]) != Crc32(0, std::as_bytes(std::span(rawName)))) return false;
   const std::string_view path(reinterpret_cast<const char*>(&data[5]), data.size() - 5);
   if (!platform::IsValidUtf8(path)) return false;
   name = path;
@@ -317,82 +328,36 @@ std::string ReadEntry(DirectoryReader& reader, const DirectoryPlace& place, ZipM
   return {};
 }
 
-// Reads the fixed parts of local headers in order of offset. Headers that lie close together,
-// as those of small members do, come in one read, so that an archive of many members costs
-// few reads more than its directory.
-class LocalHeaderReader {
- public:
-  LocalHeaderReader(platform::RandomAccessFile& file, std::span<const ZipMember* const> byOffset)
-      : file_(file), byOffset_(byOffset) {}
-
-  // The fixed part of the index-th member's local header, valid until the next call.
-  const std::byte* header(std::size_t index, std::string& error) {
-    const std::uint64_t offset = byOffset_[index]->localHeaderOffset;
-    if (offset < start_ || offset - start_ + kLocalSize > window_.size()) {
-      std::size_t last = index;
-      while (last + 1 < byOffset_.size() &&
-             byOffset_[last + 1]->localHeaderOffset - offset + kLocalSize <= kLocalHeaderWindow) {
-        ++last;
-      }
-      start_ = offset;
-      window_.resize(
-          static_cast<std::size_t>(byOffset_[last]->localHeaderOffset - offset + kLocalSize));
-      if (!ReadExactly(file_, start_, window_, error)) return nullptr;
-    }
-    return &window_[static_cast<std::size_t>(offset - start_)];
-  }
-
- private:
-  static constexpr std::uint64_t kLocalHeaderWindow = std::uint64_t{64} * 1024;
-
-  platform::RandomAccessFile& file_;
-  std::span<const ZipMember* const> byOffset_;
-  std::uint64_t start_ = 0;
-  std::vector<std::byte> window_;
-};
-
 std::string Overlapping(const ZipMember& first, const ZipMember& second) {
   return "overlapping entries \"" + first.name + "\" and \"" + second.name +
          "\": corrupt archive, or a zip bomb";
 }
 
 // Members must lie apart: a zip bomb lays many directory entries over one deflate stream, so
-// that reading each member once inflates the same bytes again and again. Only the local header
-// tells where a member's data starts, after a name and an extra field of the header's own
-// lengths. So, with the members in order of offset, each one's local header and data must end
-// at or before the next one's local header starts, the last one's before the central
-// directory; a data descriptor may fill the gap. Two entries at one offset share a local
-// header. The directory alone refutes the usual bombs (a member's header and data cannot fit
-// before the next header), before any local header is read; the headers' fixed parts then
-// settle the rest. The members' data thus covers each byte of the archive at most once.
-std::string CheckMembersLieApart(platform::RandomAccessFile& file, const DirectoryPlace& place,
-                                 const std::vector<ZipMember>& members) {
-  std::vector<const ZipMember*> byOffset;
+// that reading each member once inflates the same bytes again and again. So, with the members
+// in order of offset, each one's local header and data must end at or before the next one's
+// local header starts, the last one's before the central directory; a data descriptor may fill
+// the gap. Two entries at one offset share a local header. Where a member's data starts only
+// its local header tells, after a name and an extra field of the header's own lengths; reading
+// every header would cost a scan that needs nothing else from them a third more. So the
+// directory refutes what it can, the usual bombs among it (a member's header and data cannot
+// fit before the next header), and each member keeps the offset its data must end by, which
+// ReadZipMember holds it to once it reads that header anyway. The data read thus covers each
+// byte of the archive at most once.
+std::string PlaceMembers(const DirectoryPlace& place, std::vector<ZipMember>& members) {
+  std::vector<ZipMember*> byOffset;
   byOffset.reserve(members.size());
-  for (const ZipMember& member : members) byOffset.push_back(&member);
+  for (ZipMember& member : members) byOffset.push_back(&member);
   std::ranges::stable_sort(byOffset, {}, &ZipMember::localHeaderOffset);
-  const auto limitOf = [&](std::size_t index) {
-    return index + 1 < byOffset.size() ? byOffset[index + 1]->localHeaderOffset : place.start;
-  };
-  for (std::size_t i = 0; i + 1 < byOffset.size(); ++i) {
-    const ZipMember& member = *byOffset[i];
-    if (!FitsBefore(member.localHeaderOffset + kLocalSize, member.compressedSize, limitOf(i))) {
-      return Overlapping(member, *byOffset[i + 1]);
-    }
-  }
-  LocalHeaderReader reader(file, byOffset);
-  std::string error;
   for (std::size_t i = 0; i < byOffset.size(); ++i) {
-    const ZipMember& member = *byOffset[i];
-    const std::byte* header = reader.header(i, error);
-    if (header == nullptr) return error;
-    if (Get32(header) != kLocalSignature) {
-      return "member \"" + member.name + "\": local header missing: corrupt archive";
+    ZipMember& member = *byOffset[i];
+    const bool last = i + 1 == byOffset.size();
+    member.dataLimit = last ? place.start : byOffset[i + 1]->localHeaderOffset;
+    if (FitsBefore(member.localHeaderOffset + kLocalSize, member.compressedSize,
+                   member.dataLimit)) {
+      continue;
     }
-    const std::uint64_t dataStart =
-        member.localHeaderOffset + kLocalSize + Get16(header + 26) + Get16(header + 28);
-    if (FitsBefore(dataStart, member.compressedSize, limitOf(i))) continue;
-    if (i + 1 == byOffset.size()) {
+    if (last) {
       return "member \"" + member.name + "\" runs into the central directory: corrupt archive";
     }
     return Overlapping(member, *byOffset[i + 1]);
@@ -405,9 +370,10 @@ std::string CheckMembersLieApart(platform::RandomAccessFile& file, const Directo
 ZipDirectory ReadZipDirectory(platform::RandomAccessFile& archive) {
   ZipDirectory directory;
   DirectoryPlace place;
-  directory.error = FindDirectory(archive, place);
+  Tail tail;
+  directory.error = FindDirectory(archive, tail, place);
   if (!directory.error.empty()) return directory;
-  DirectoryReader reader(archive, place);
+  DirectoryReader reader(archive, place, tail);
   // Entries are read while the directory lasts, as some writers count past 65,535 members
   // in 16 bits; the count must then agree in its low 16 bits.
   while (!reader.atEnd()) {
@@ -421,7 +387,7 @@ ZipDirectory ReadZipDirectory(platform::RandomAccessFile& archive) {
                       " members but claims " + std::to_string(place.entries) + ": corrupt archive";
   }
   if (directory.error.empty()) {
-    directory.error = CheckMembersLieApart(archive, place, directory.members);
+    directory.error = PlaceMembers(place, directory.members);
   }
   if (!directory.error.empty()) directory.members.clear();
   return directory;
@@ -438,6 +404,11 @@ struct ZipReadBuffers::Impl {
   z_stream stream{};
   std::vector<std::byte> input;
   std::vector<std::byte> output;
+  // For members read whole: each grows to the largest such member read, at most
+  // kWholeMemberSize.
+  WholeInflater whole;
+  std::vector<std::byte> wholeInput;
+  std::vector<std::byte> wholeOutput;
 };
 
 // Made on the first member read, so that a scan that reads directories only needs none.
@@ -448,11 +419,6 @@ namespace {
 
 using TakeBytes = std::function<void(std::span<const std::byte>)>;
 
-std::uint32_t UpdateCrc(std::uint32_t crc, std::span<const std::byte> bytes) {
-  return static_cast<std::uint32_t>(
-      crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-}
-
 std::string FindMemberData(platform::RandomAccessFile& archive, const ZipMember& member,
                            std::uint64_t& dataStart) {
   std::byte header[kLocalSize];
@@ -462,6 +428,10 @@ std::string FindMemberData(platform::RandomAccessFile& archive, const ZipMember&
   dataStart = member.localHeaderOffset + kLocalSize + Get16(header + 26) + Get16(header + 28);
   if (!FitsBefore(dataStart, member.compressedSize, archive.size())) {
     return "data runs past the end of the archive: truncated";
+  }
+  if (!FitsBefore(dataStart, member.compressedSize, member.dataLimit)) {
+    return "data runs into the next local header or the central directory: overlapping entries, "
+           "a corrupt archive or a zip bomb";
   }
   return {};
 }
@@ -476,7 +446,7 @@ std::string CopyStored(platform::RandomAccessFile& archive, const ZipMember& mem
                            .first(static_cast<std::size_t>(
                                std::min<std::uint64_t>(member.size - done, buffers.input.size())));
     if (!ReadExactly(archive, dataStart + done, piece, error)) return error;
-    crc = UpdateCrc(crc, piece);
+    crc = Crc32(crc, piece);
     takeBytes(piece);
     done += piece.size();
   }
@@ -509,7 +479,7 @@ std::string Inflate(platform::RandomAccessFile& archive, const ZipMember& member
     const auto out = std::span(buffers.output).first(buffers.output.size() - stream.avail_out);
     produced += out.size();
     if (produced > member.size) return "inflates to more than its declared size";
-    crc = UpdateCrc(crc, out);
+    crc = Crc32(crc, out);
     if (!out.empty()) takeBytes(out);
     if (result == Z_STREAM_END) return {};
     if (result == Z_DATA_ERROR) return "deflate data damaged: corrupt archive";
@@ -519,6 +489,33 @@ std::string Inflate(platform::RandomAccessFile& archive, const ZipMember& member
       return "deflate data ends early: truncated or corrupt";
     }
   }
+}
+
+// Reads the member's data at once and inflates it in one call. The output holds one byte more
+// than the directory declares, so that a stream giving more is caught, as Inflate catches it.
+std::string InflateWhole(platform::RandomAccessFile& archive, const ZipMember& member,
+                         std::uint64_t dataStart, ZipReadBuffers::Impl& buffers,
+                         std::uint64_t& produced, std::uint32_t& crc, const TakeBytes& takeBytes) {
+  const auto compressedSize = static_cast<std::size_t>(member.compressedSize);
+  const auto room = static_cast<std::size_t>(member.size) + 1;
+  if (buffers.wholeInput.size() < compressedSize) buffers.wholeInput.resize(compressedSize);
+  if (buffers.wholeOutput.size() < room) buffers.wholeOutput.resize(room);
+  const auto input = std::span(buffers.wholeInput).first(compressedSize);
+  std::string error;
+  if (!ReadExactly(archive, dataStart, input, error)) return error;
+  std::size_t filled = 0;
+  const WholeInflate result =
+      buffers.whole.inflate(input, std::span(buffers.wholeOutput).first(room), filled);
+  if (result == WholeInflate::kTooLarge || filled > member.size) {
+    return "inflates to more than its declared size";
+  }
+  if (result == WholeInflate::kDamaged) return "deflate data damaged: corrupt archive";
+  if (result == WholeInflate::kEndsEarly) return "deflate data ends early: truncated or corrupt";
+  const auto out = std::span(buffers.wholeOutput).first(filled);
+  produced = filled;
+  crc = Crc32(crc, out);
+  if (!out.empty()) takeBytes(out);
+  return {};
 }
 
 }  // namespace
@@ -537,6 +534,9 @@ std::string ReadZipMember(platform::RandomAccessFile& archive, const ZipMember& 
   std::uint32_t crc = 0;
   if (member.method == kMethodStored) {
     error = CopyStored(archive, member, dataStart, *buffers.impl, crc, takeBytes);
+  } else if (member.size < kWholeMemberSize && member.compressedSize <= kWholeMemberSize) {
+    produced = 0;
+    error = InflateWhole(archive, member, dataStart, *buffers.impl, produced, crc, takeBytes);
   } else {
     produced = 0;
     error = Inflate(archive, member, dataStart, *buffers.impl, produced, crc, takeBytes);

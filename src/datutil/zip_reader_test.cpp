@@ -41,6 +41,9 @@ class ZipReaderTest : public ::testing::Test {
     return error.empty() ? bytes : "error: " + error;
   }
 
+  // Reads members made from data with one fault each, and checks what the reader says.
+  void ExpectEachFaultSaid(const std::string& data);
+
   platform::TempFolder folder_;
   ZipReadBuffers buffers_;
   std::unique_ptr<platform::RandomAccessFile> file_;
@@ -53,11 +56,13 @@ std::string Patched(std::string bytes, std::size_t offset, std::uint64_t value, 
   return bytes;
 }
 
-// Deflated data large enough to take several passes through the reader's buffers.
-std::string LargeData() {
+// Deflated data large enough to take several passes through the reader's buffers, or of a
+// size that decides whether it is read whole.
+std::string LargeData(std::size_t size = std::size_t{3} * 1024 * 1024) {
   std::string data;
-  for (int i = 0; data.size() < 3 * 1024 * 1024; ++i)
+  for (std::uint64_t i = 0; data.size() < size; ++i)
     data += "line " + std::to_string(i * 7919) + "\n";
+  data.resize(size);
   return data;
 }
 
@@ -67,6 +72,7 @@ TEST_F(ZipReaderTest, ListsMembersAndReadsTheirBytesInEveryStorageForm) {
       {.name = "stored.bin", .data = "stored bytes", .deflate = false},
       {.name = "sub/", .data = "", .deflate = false},
       {.name = "sub/deflated.txt", .data = LargeData()},
+      {.name = "streamed.txt", .data = LargeData(kWholeMemberSize)},
       {.name = "descriptor.txt", .data = "after the data", .dataDescriptor = true},
       {.name = "zip64.txt", .data = "wide fields", .dataDescriptor = true, .zip64 = true},
       {.name = "empty", .data = ""},
@@ -199,7 +205,6 @@ TEST_F(ZipReaderTest, BrokenDirectoriesAreRefusedWithAReason) {
   const std::string good = BuildZip(layout);
   const std::size_t end = good.size() - 22;  // the end record, no comment
   const std::size_t directory = good.find("PK\x01\x02");
-  const std::size_t lastHeader = good.rfind("PK\x03\x04");
   struct Case {
     const char* what;
     std::string bytes;
@@ -229,9 +234,6 @@ TEST_F(ZipReaderTest, BrokenDirectoriesAreRefusedWithAReason) {
       {"zip64 locator pointing nowhere",
        good.substr(0, end) + "PK\x06\x07" + std::string(16, '\xFF') + good.substr(end),
        "zip64 end of central directory missing"},
-      {"local header missing", Patched(good, 0, 0, 4), "\"a.bin\": local header missing"},
-      {"last local name runs into the directory", Patched(good, lastHeader + 26, 200, 2),
-       "\"b.bin\" runs into the central directory"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -241,20 +243,33 @@ TEST_F(ZipReaderTest, BrokenDirectoriesAreRefusedWithAReason) {
   }
 }
 
-TEST_F(ZipReaderTest, OverlappingMembersAreRefusedFromTheirPlacesAlone) {
-  // Many entries over the same bytes make a zip bomb: each would inflate them again. The
-  // archive is refused from where its members lie, before any of them is read.
+// Three members, the last with a data descriptor, and where their records lie.
+struct ThreeMembers {
+  ThreeMembers() {
+    layout.entries = {{.name = "first", .data = LargeData()},
+                      {.name = "second", .data = "x"},
+                      {.name = "third", .data = "y", .dataDescriptor = true}};
+    bytes = BuildZip(layout);
+    firstEntry = bytes.find("PK\x01\x02");
+    secondEntry = bytes.find("PK\x01\x02", firstEntry + 1);
+    secondHeader = bytes.find("PK\x03\x04", 1);
+    lastHeader = bytes.rfind("PK\x03\x04");
+  }
   ZipLayout layout;
-  layout.entries = {{.name = "first", .data = LargeData()},
-                    {.name = "second", .data = "x"},
-                    {.name = "third", .data = "y", .dataDescriptor = true}};
-  const std::string good = BuildZip(layout);
-  const std::size_t first = good.find("PK\x01\x02");
-  const std::size_t second = good.find("PK\x01\x02", first + 1);
-  const std::size_t secondHeader = good.find("PK\x03\x04", 1);
+  std::string bytes;
+  std::size_t firstEntry;
+  std::size_t secondEntry;
+  std::size_t secondHeader;
+  std::size_t lastHeader;
+};
+
+TEST_F(ZipReaderTest, OverlappingMembersAreRefusedFromTheDirectoryAlone) {
+  // Many entries over the same bytes make a zip bomb: each would inflate them again. The
+  // archive is refused from where its entries place its members, before any of them is read.
+  const ThreeMembers good;
   // The second entry's data is the first's, compressed size and all.
-  std::string sharedHeader = Patched(good, second + 42, 0, 4);
-  sharedHeader.replace(second + 20, 4, good, first + 20, 4);
+  std::string sharedHeader = Patched(good.bytes, good.secondEntry + 42, 0, 4);
+  sharedHeader.replace(good.secondEntry + 20, 4, good.bytes, good.firstEntry + 20, 4);
   struct Case {
     const char* what;
     std::string bytes;
@@ -267,20 +282,47 @@ TEST_F(ZipReaderTest, OverlappingMembersAreRefusedFromTheirPlacesAlone) {
        testing::BuildZipBomb(300, true), "overlapping entries \"0\" and \"1\""},
       {"two entries sharing one local header", sharedHeader,
        "overlapping entries \"first\" and \"second\""},
-      {"a local header inside another member's data", Patched(good, second + 42, 100, 4),
+      {"a local header inside another member's data",
+       Patched(good.bytes, good.secondEntry + 42, 100, 4),
        "overlapping entries \"first\" and \"second\""},
-      // The directory alone leaves room; the local header's longer name takes it.
+      // The header's fixed part and the compressed size, as the entry declares it.
       {"data running one byte into the next local header",
-       Patched(good, 26, layout.entries[0].name.size() + 1, 2),
+       Patched(good.bytes, good.firstEntry + 20, good.secondHeader - 30 + 1, 4),
        "overlapping entries \"first\" and \"second\""},
-      {"data running over the next one's data descriptor", Patched(good, secondHeader + 28, 20, 2),
-       "overlapping entries \"second\" and \"third\""},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     const ZipDirectory read = ReadZipDirectory(open(test.bytes));
     EXPECT_NE(read.error.find(test.reason), std::string::npos) << read.error;
     EXPECT_TRUE(read.members.empty());
+  }
+}
+
+TEST_F(ZipReaderTest, DataRunningIntoWhatFollowsIsRefusedOnceItsLocalHeaderIsRead) {
+  // The directory leaves room; the local header's longer name or extra field takes it. Only
+  // reading the member, as -x does, reads that header.
+  const ThreeMembers good;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::size_t member;
+  };
+  const Case cases[] = {
+      {"data running one byte into the next local header",
+       Patched(good.bytes, 26, good.layout.entries[0].name.size() + 1, 2), 0},
+      {"data running over the next one's data descriptor",
+       Patched(good.bytes, good.secondHeader + 28, 20, 2), 1},
+      {"last local name running into the directory",
+       Patched(good.bytes, good.lastHeader + 26, good.layout.entries[2].name.size() + 20, 2), 2},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    auto& archive = open(test.bytes);
+    const ZipDirectory read = ReadZipDirectory(archive);
+    ASSERT_EQ(read.error, "");
+    EXPECT_EQ(readMember(archive, read.members.at(test.member)),
+              "error: data runs into the next local header or the central directory: "
+              "overlapping entries, a corrupt archive or a zip bomb");
   }
 }
 
@@ -323,7 +365,14 @@ TEST_F(ZipReaderTest, EveryCutOfAnArchiveIsRefused) {
 }
 
 TEST_F(ZipReaderTest, MembersThatCannotBeReadWholeSayWhy) {
-  const std::string data = LargeData();
+  // The same, whether the member is read whole or a piece at a time.
+  for (const std::string& data : {LargeData(), LargeData(kWholeMemberSize + 1)}) {
+    SCOPED_TRACE(data.size());
+    ExpectEachFaultSaid(data);
+  }
+}
+
+void ZipReaderTest::ExpectEachFaultSaid(const std::string& data) {
   struct Case {
     const char* what;
     ZipEntry entry;
