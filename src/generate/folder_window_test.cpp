@@ -26,15 +26,16 @@ struct RunRecord {
   bool dropped = false;
 };
 
+// Shares its record with the test: a window left loaded by a test may drop it after the test.
 class RecordedRun : public platform::ToolRun {
  public:
-  explicit RecordedRun(RunRecord& record) : record_(record) {}
-  ~RecordedRun() override { record_.dropped = true; }
-  void requestStop() override { ++record_.stopRequests; }
-  void terminate() override { ++record_.terminations; }
+  explicit RecordedRun(std::shared_ptr<RunRecord> record) : record_(std::move(record)) {}
+  ~RecordedRun() override { record_->dropped = true; }
+  void requestStop() override { ++record_->stopRequests; }
+  void terminate() override { ++record_->terminations; }
 
  private:
-  RunRecord& record_;
+  std::shared_ptr<RunRecord> record_;
 };
 
 // Stands in for the folder dialog, the process start and the system's openers, recording what
@@ -52,9 +53,9 @@ class FolderWindowTest : public testing::Test {
     };
     edges.startToolRun = [this](const platform::ProcessStart& start,
                                 platform::ToolRunEvents events) -> std::unique_ptr<platform::ToolRun> {
-      runs_.push_back(std::make_unique<RunRecord>(RunRecord{start, std::move(events)}));
+      runs_.push_back(std::make_shared<RunRecord>(RunRecord{start, std::move(events)}));
       if (!startSucceeds_) return nullptr;
-      return std::make_unique<RecordedRun>(*runs_.back());
+      return std::make_unique<RecordedRun>(runs_.back());
     };
     edges.showInFileManager = [this](const std::u16string& path) {
       shownInFileManager_.push_back(path);
@@ -107,7 +108,7 @@ class FolderWindowTest : public testing::Test {
   platform::Form* window_ = nullptr;
   Texts folderAnswers_;
   Texts browseTitles_;
-  std::vector<std::unique_ptr<RunRecord>> runs_;
+  std::vector<std::shared_ptr<RunRecord>> runs_;
   bool startSucceeds_ = true;
   Texts shownInFileManager_;
   Texts openedWithSystem_;
@@ -171,7 +172,7 @@ TEST_F(FolderWindowTest, TheRunsControlsTakeTheRoomBesideAndBelowGenerate) {
 TEST_F(FolderWindowTest, TabVisitsTheBoxesAndGenerateInOrderThenWhatTheRunShows) {
   open();
   const auto expectTabOrder = [this](const std::vector<const char*>& order) {
-    driving::Click(*window_, "EName");
+    window_->control("EName").setFocus();
     for (size_t i = 1; i < order.size(); ++i) {
       driving::PressKey(*window_, driving::Key::Tab);
       EXPECT_EQ(driving::FocusedControl(*window_), order[i]);
