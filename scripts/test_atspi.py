@@ -41,6 +41,12 @@ FOLDER = [
     ("text", "Author (That's You)"),
     ("label", "Description"),
     ("label", "Author (That's You)"),
+    # What a run shows: hidden until one starts, and its status line, empty until then.
+    ("progress bar", "Progress"),
+    ("push button", "Stop"),
+    ("push button", "Open Folder"),
+    ("push button", "Show Log"),
+    ("label", ""),
 ]
 CUSTOM = [
     ("label", "Emulator"),
@@ -238,6 +244,9 @@ def generation_run(program, folder):
         focus_window("Generate From Folder")
         press("alt+g")
         check_alert(app, "0")  # no tool beside this copy of the app
+        status = children(generate)[-1]
+        if describe(status) != ("label", "datutil.exe could not be started."):
+            raise Failure(f"the status line reads {describe(status)}")
     finally:
         app.end()
 
