@@ -45,9 +45,19 @@ platform::FormDesign FolderDesign() {
       // open what it made take their place.
       {"PRun", ControlKind::ProgressBar, u"Progress", {1212, 1800, 1476, 372}, 7, true, false},
       {"CStop", ControlKind::CommandButton, u"&Stop", {2748, 1800, 780, 372}, 8, true, false},
-      {"COpenFolder", ControlKind::CommandButton, u"Open &Folder", {1212, 1800, 1236, 372}, 9,
-       true, false},
-      {"CShowLog", ControlKind::CommandButton, u"Show &Log", {2508, 1800, 1020, 372}, 10, true,
+      {"COpenFolder",
+       ControlKind::CommandButton,
+       u"Open &Folder",
+       {1212, 1800, 1236, 372},
+       9,
+       true,
+       false},
+      {"CShowLog",
+       ControlKind::CommandButton,
+       u"Show &Log",
+       {2508, 1800, 1020, 372},
+       10,
+       true,
        false},
       {.name = "LStatus",
        .kind = ControlKind::Label,
@@ -136,7 +146,8 @@ class FolderWindow : public platform::FormCode {
       form_.progressBar("PRun").setProgress(ProgressUnits(report.done()),
                                             ProgressUnits(*report.total()));
     }
-    const bool lineDue = !followed_.lineShown || Clock::now() - *followed_.lineShown >= kStatusLineEvery;
+    const bool lineDue =
+        !followed_.lineShown || Clock::now() - *followed_.lineShown >= kStatusLineEvery;
     if (!followed_.stopAsked && (lineDue || counted != report.total().has_value())) {
       setStatusLine(RunningLine(report, Clock::now() - followed_.started));
     }
@@ -144,11 +155,11 @@ class FolderWindow : public platform::FormCode {
 
   void end(int exitStatus) {
     followed_.ended = true;
-    const RunEnd runEnd{.exitStatus = exitStatus,
-                        .terminated = followed_.terminated,
-                        .datChanged = ReadDatState(inAppFolder(followed_.datName)) !=
-                                      followed_.datBefore,
-                        .datName = followed_.datName};
+    const RunEnd runEnd{
+        .exitStatus = exitStatus,
+        .terminated = followed_.terminated,
+        .datChanged = ReadDatState(inAppFolder(followed_.datName)) != followed_.datBefore,
+        .datName = followed_.datName};
     form_.control("PRun").setVisible(false);
     showButtons(false);
     setStatusLine(EndedLine(followed_.report, runEnd));

@@ -172,7 +172,9 @@ TEST_F(FolderWindowRunTest, NamesInAnyScriptReachTheOwnToolExactly) {
   EXPECT_EQ(status(), u"Written: Neo \u0142.dat: 1 game, 1 ROM");
   const std::string dat = FileBytes(appFolder_ / u"Neo \u0142.dat");
   EXPECT_NE(dat.find("Neo \xC5\x82"), std::string::npos);
-  EXPECT_NE(dat.find("\xC5\x82" "ad"), std::string::npos);
+  EXPECT_NE(dat.find("\xC5\x82"
+                     "ad"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -51,8 +51,9 @@ class FolderWindowTest : public testing::Test {
       folderAnswers_.erase(folderAnswers_.begin());
       return answer;
     };
-    edges.startToolRun = [this](const platform::ProcessStart& start,
-                                platform::ToolRunEvents events) -> std::unique_ptr<platform::ToolRun> {
+    edges.startToolRun = [this](
+                             const platform::ProcessStart& start,
+                             platform::ToolRunEvents events) -> std::unique_ptr<platform::ToolRun> {
       runs_.push_back(std::make_shared<RunRecord>(RunRecord{start, std::move(events)}));
       if (!startSucceeds_) return nullptr;
       return std::make_unique<RecordedRun>(runs_.back());
@@ -208,8 +209,9 @@ TEST_F(FolderWindowTest, GenerateStartsTheToolInTheApplicationFolderAndShowsTheR
 
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0]->start.program, toolPath());
-  EXPECT_EQ(runs_[0]->start.arguments, (Texts{u"-A", u"Ann", u"-R", u"Neo \"Geo\"", u"-F", u"SNK games",
-                                         u"-o", u"Neo \"Geo\".dat", u"/roms/neo geo"}));
+  EXPECT_EQ(runs_[0]->start.arguments,
+            (Texts{u"-A", u"Ann", u"-R", u"Neo \"Geo\"", u"-F", u"SNK games", u"-o",
+                   u"Neo \"Geo\".dat", u"/roms/neo geo"}));
   EXPECT_EQ(runs_[0]->start.workingDirectory, appFolder());
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
@@ -328,7 +330,8 @@ TEST_F(FolderWindowTest, GenerateDuringARunFollowsTheNewRun) {
 
   RunRecord& second = *runs_[1];
   EXPECT_EQ(status(), u"Running datutil.exe\u2026");
-  report(second, {"datutil 1", "not-written another run (process 7) is writing Neo.dat: nothing written"});
+  report(second,
+         {"datutil 1", "not-written another run (process 7) is writing Neo.dat: nothing written"});
   second.events.onEnd(2);
   EXPECT_EQ(status(), u"Not written: another run (process 7) is writing Neo.dat");
 }

@@ -15,8 +15,8 @@ RunReport Taking(const std::vector<std::string>& lines) {
 }
 
 TEST(RunReport, FollowsTheCountsAndTheOutcome) {
-  const RunReport report = Taking({"datutil 1", "total 12", "done 3", "done 12",
-                                   "written 11 40 1 Neo Geo \xC5\x82.dat"});
+  const RunReport report = Taking(
+      {"datutil 1", "total 12", "done 3", "done 12", "written 11 40 1 Neo Geo \xC5\x82.dat"});
   EXPECT_TRUE(report.speaksChannel());
   EXPECT_EQ(report.total(), 12);
   EXPECT_EQ(report.done(), 12);

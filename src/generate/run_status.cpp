@@ -48,7 +48,7 @@ std::u16string NotWrittenLine(std::u16string why) {
 
 std::u16string SeenFromOutside(const RunEnd& end) {
   if (end.terminated) return u"Stopped: datutil.exe may have left files behind.";
-  const std::u16string ended = u"datutil.exe ended with status " + Decimal(end.exitStatus);
+  std::u16string ended = u"datutil.exe ended with status " + Decimal(end.exitStatus);
   if (end.datChanged) return u"Written: " + end.datName + u" (" + ended + u")";
   return ended;
 }
