@@ -35,6 +35,9 @@ void ProbeEachIteration(benchmark::State& state, const char* mode,
       state.SkipWithError("skipped: dropping the page cache needs root");
       break;
     }
+    // A folder just made may still be being written out, which would slow a warm run and
+    // make its reads wait.
+    if (cache == Cache::kWarm) ::sync();
     const bench::ChildRun run = bench::RunChild({DATUTIL_PROBE_PATH, mode, folder.path});
     double seconds = 0;
     double peakKilobytes = 0;

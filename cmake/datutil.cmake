@@ -44,6 +44,8 @@ else()
     src/platform/posix/fault.cpp
     src/platform/posix/name_text_test.cpp
     src/platform/posix/non_regular_files.cpp
+    src/platform/posix/page_cache.cpp
+    src/platform/posix/random_access_file_test.cpp
     src/platform/posix/temp_folder.cpp
   )
 endif()

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "datutil/deflate.h"
@@ -278,10 +279,14 @@ struct ScanStopped {};
 // What one thread reads with: fixed buffers, reused for every game it takes.
 class Reader {
  public:
-  Reader(const ScanOptions& options, ProgressReporter& progress)
+  // watchForDisk tells, as the scan goes on, whether it still wants to know that a read
+  // waited for the disk.
+  Reader(const ScanOptions& options, ProgressReporter& progress,
+         const std::atomic<bool>& watchForDisk)
       : extraDigest_(options.extraDigest),
         stopRequested_(options.stopRequested),
-        progress_(progress) {}
+        progress_(progress),
+        watchForDisk_(watchForDisk) {}
 
   Outcome read(const Job& job) {
     Outcome outcome;
@@ -303,6 +308,9 @@ class Reader {
     progress_.add(job.bytes > reported_ ? job.bytes - reported_ : 0, true);
     return outcome;
   }
+
+  // Whether a game this thread read came, in part, from the disk rather than the cache.
+  bool waitedOnDisk() const { return waitedOnDisk_; }
 
  private:
   std::unique_ptr<platform::Digest> extraDigest() const {
@@ -335,11 +343,14 @@ class Reader {
       return false;
     }
     outcome.filesRead.push_back(archive->identity());
+    if (watchForDisk_) archive->noticeDiskWaits();
     const ZipDirectory directory = ReadZipDirectory(*archive);
+    waitedOnDisk_ = waitedOnDisk_ || archive->waitedOnDisk();
     if (!directory.error.empty()) {
       findings.push_back(MakeFinding(job.path, directory.error, true));
       return false;
     }
+    game.roms.reserve(directory.members.size());
     for (const ZipMember& member : directory.members) {
       if (member.isFolder) continue;
       error = checkMember(*archive, member, game);
@@ -379,6 +390,7 @@ class Reader {
 
   bool readFolder(const Job& job, Game& game, Outcome& outcome) {
     OpenFolders folders(job);
+    game.roms.reserve(job.files.size());
     for (const FolderFile& file : job.files) {
       std::string error;
       const platform::Folder* folder = folders.open(file.folder, error);
@@ -391,7 +403,9 @@ class Reader {
       Rom rom{file.romName};
       if (opened) {
         outcome.filesRead.push_back(opened->identity());
+        if (watchForDisk_) opened->noticeDiskWaits();
         error = hashFile(*opened, rom);
+        waitedOnDisk_ = waitedOnDisk_ || opened->waitedOnDisk();
       }
       if (!error.empty()) {
         outcome.findings.push_back(
@@ -426,10 +440,12 @@ class Reader {
   ExtraDigest extraDigest_;
   const std::function<bool()>& stopRequested_;
   ProgressReporter& progress_;
+  const std::atomic<bool>& watchForDisk_;
   ZipReadBuffers zip_;
   std::vector<std::byte> buffer_;
   std::uint64_t pending_ = 0;
   std::uint64_t reported_ = 0;
+  bool waitedOnDisk_ = false;
 };
 
 // Of games whose names clash, the first in the dat's order is kept: names that differ in
@@ -479,32 +495,83 @@ void NoteRepeatedRomNames(const Job& job, const Game& game, std::vector<Finding>
 }
 
 // Each thread takes the next game not yet taken; its outcome lands in that game's own slot,
-// so the result never depends on which thread finishes first.
-std::vector<Outcome> ReadAll(const std::vector<Job>& jobs, const ScanOptions& options) {
-  std::vector<Outcome> outcomes(jobs.size());
-  ProgressReporter progress(options.onProgress, jobs);
-  std::atomic<std::size_t> next{0};
-  const auto work = [&] {
-    Reader reader(options, progress);
-    for (std::size_t index = next++; index < jobs.size(); index = next++) {
-      if (options.stopRequested && options.stopRequested()) return;
+// so the result never depends on which thread finishes first. There is one thread a core while
+// the games come from the system's cache. Once a read waits for the disk in a scan that
+// computes no further digest, more threads join: such a scan waits on the disk, not on the
+// processor, and a disk serves many reads in flight faster than one a core.
+class ReadingThreads {
+ public:
+  ReadingThreads(const std::vector<Job>& jobs, const ScanOptions& options)
+      : jobs_(jobs),
+        options_(options),
+        outcomes_(jobs.size()),
+        progress_(options.onProgress, jobs),
+        watchForDisk_(options.extraDigest == ExtraDigest::kNone) {}
+
+  std::vector<Outcome> run() {
+    startUpTo(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    work();
+    joinAll();
+    return std::move(outcomes_);
+  }
+
+ private:
+  static constexpr std::size_t kThreadsWhileWaitingOnDisk = 32;
+
+  void work() {
+    Reader reader(options_, progress_, watchForDisk_);
+    for (std::size_t index = next_++; index < jobs_.size(); index = next_++) {
+      if (options_.stopRequested && options_.stopRequested()) return;
       try {
-        outcomes[index] = reader.read(jobs[index]);
+        outcomes_[index] = reader.read(jobs_[index]);
       } catch (const ScanStopped&) {
         return;
       } catch (const std::exception& exception) {
-        outcomes[index] = {std::nullopt, {MakeFinding(jobs[index].path, exception.what(), true)}};
+        outcomes_[index] = {std::nullopt, {MakeFinding(jobs_[index].path, exception.what(), true)}};
+      }
+      if (reader.waitedOnDisk() && watchForDisk_.exchange(false)) {
+        startUpTo(kThreadsWhileWaitingOnDisk - 1);
       }
     }
-  };
-  const std::size_t threadCount =
-      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size());
-  std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < threadCount; ++i) threads.emplace_back(work);
-  work();
-  for (std::thread& thread : threads) thread.join();
-  return outcomes;
-}
+  }
+
+  // Starts threads until there are count beside the calling one, and no more than games.
+  void startUpTo(std::size_t count) {
+    const std::lock_guard lock(mutex_);
+    try {
+      while (started_ < count && started_ + 1 < jobs_.size()) {
+        threads_.emplace_back([this] { work(); });
+        ++started_;
+      }
+    } catch (const std::system_error&) {
+      // More threads only make the scan faster; the ones running finish it.
+    }
+  }
+
+  // Threads may start others while they run, so joining goes on until none is left.
+  void joinAll() {
+    while (true) {
+      std::vector<std::thread> running;
+      {
+        const std::lock_guard lock(mutex_);
+        running.swap(threads_);
+      }
+      if (running.empty()) return;
+      for (std::thread& thread : running) thread.join();
+    }
+  }
+
+  const std::vector<Job>& jobs_;
+  const ScanOptions& options_;
+  std::vector<Outcome> outcomes_;
+  ProgressReporter progress_;
+  // Until threads are added for the disk, and only in a scan that may add them.
+  std::atomic<bool> watchForDisk_;
+  std::atomic<std::size_t> next_{0};
+  std::mutex mutex_;
+  std::vector<std::thread> threads_;
+  std::size_t started_ = 0;  // beside the calling thread
+};
 
 }  // namespace
 
@@ -514,8 +581,13 @@ ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& op
   result.error = PlanScan(source, static_cast<bool>(options.onProgress), jobs, result.findings);
   if (!result.error.empty()) return result;
   for (const Finding& finding : result.findings) result.leftOut += finding.skipped ? 1 : 0;
-  std::vector<Outcome> outcomes = ReadAll(jobs, options);
+  // A scan holds every game until the dat is written, so on a large collection spare room in
+  // its vectors is much of its memory.
+  jobs.shrink_to_fit();
+  std::vector<Outcome> outcomes = ReadingThreads(jobs, options).run();
   LeaveOutClashingNames(jobs, outcomes);
+  result.games.reserve(jobs.size());
+  result.filesRead.reserve(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {
     Outcome& outcome = outcomes[i];
     result.leftOut += outcome.game ? 0 : 1;

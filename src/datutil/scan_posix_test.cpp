@@ -10,6 +10,7 @@
 #include "datutil/scan_fixture.h"
 #include "platform/fault.h"
 #include "platform/non_regular_files.h"
+#include "platform/page_cache.h"
 
 // What only POSIX file systems hold: permissions that stop reads, FIFOs, sockets, devices,
 // symbolic links made by any user, names that differ only in case or are not UTF-8, and
@@ -22,6 +23,7 @@ using testing::GameNames;
 using testing::ScanTest;
 using testing::WriteArchive;
 using testing::WriteFile;
+using testing::ZipEntry;
 
 // Each finding's file name, with what its message must say.
 void ExpectFindings(const ScanResult& result, const std::map<std::string, std::string>& reasons) {
@@ -171,6 +173,47 @@ TEST_F(ScanTest, ARomThousandsOfFoldersDownIsInTheDat) {
   for (int i = 0; i < kLevels; ++i) name += "d/";
   EXPECT_EQ(result.games[0].roms[0].name, name + "rom.bin");
   EXPECT_EQ(result.games[0].roms[0].sha1, "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
+
+// Every game and finding in order, as the dat and the log would show them.
+std::string Described(const ScanResult& result) {
+  std::string text;
+  for (const Game& game : result.games) {
+    text += game.name + ":";
+    for (const Rom& rom : game.roms) {
+      text += " " + rom.name + "/" + std::to_string(rom.size) + "/" + std::to_string(rom.crc32);
+    }
+    text += "\n";
+  }
+  for (const Finding& finding : result.findings)
+    text += finding.path + ": " + finding.message + "\n";
+  return text;
+}
+
+// Reads that wait for the disk bring more reading threads in; what they find must land in
+// the same places as when every game comes from the cache.
+TEST_F(ScanTest, ScanFromTheDiskFindsWhatAScanFromTheCacheFinds) {
+  std::vector<fs::path> files;
+  for (int i = 0; i < 120; ++i) {
+    const std::string name = "game" + std::to_string(i);
+    std::vector<ZipEntry> roms;
+    for (int r = 0; r <= i % 3; ++r) {
+      roms.push_back({.name = "rom" + std::to_string(r), .data = std::string(100 + i, 'a' + r)});
+    }
+    files.push_back(source() / (name + ".zip"));
+    WriteArchive(files.back(), roms);
+    if (i % 10 == 0) {
+      files.push_back(source() / (name + " folder") / "rom");
+      WriteFile(files.back(), name);
+    }
+    if (i % 25 == 0) {
+      files.push_back(source() / (name + " broken.zip"));
+      WriteFile(files.back(), "not an archive");
+    }
+  }
+  const std::string fromCache = Described(ScanFolder(source(), {}));
+  for (const fs::path& file : files) platform::DropFromPageCache(file);
+  EXPECT_EQ(Described(ScanFolder(source(), {})), fromCache);
 }
 
 }  // namespace

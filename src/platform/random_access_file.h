@@ -34,6 +34,11 @@ class RandomAccessFile {
   // Reads up to buffer.size() bytes at offset; returns how many were read (fewer only at the
   // end of the file), or -1 with error set on a read error.
   std::int64_t readAt(std::uint64_t offset, std::span<std::byte> buffer, std::string& error);
+  // From now on, each read first takes what the system's cache holds, so that waitedOnDisk
+  // can tell whether the rest had to come from the disk. Linux tells; elsewhere this does
+  // nothing and waitedOnDisk stays false.
+  void noticeDiskWaits() { noticeDiskWaits_ = true; }
+  bool waitedOnDisk() const { return waitedOnDisk_; }
 
  private:
   struct Handle;
@@ -41,6 +46,8 @@ class RandomAccessFile {
   std::unique_ptr<Handle> handle_;
   std::uint64_t size_ = 0;
   FileIdentity identity_;
+  bool noticeDiskWaits_ = false;
+  bool waitedOnDisk_ = false;
 };
 
 }  // namespace platform

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +40,22 @@ int OpenRegular(int folder, const std::filesystem::path& path, struct stat& stat
 
 std::uint64_t SizeOf(const struct stat& status) {
   return static_cast<std::uint64_t>(status.st_size);
+}
+
+// Cleared once a file system says it cannot read without waiting, so that every later read
+// goes straight to pread.
+std::atomic<bool> readsCanSkipWaiting{true};
+
+// Reads what the page cache holds without waiting for the disk: -1 with EAGAIN when the rest
+// must come from it.
+ssize_t ReadCached(int fd, std::span<std::byte> buffer, off_t offset) {
+  iovec piece{buffer.data(), buffer.size()};
+  const ssize_t count = preadv2(fd, &piece, 1, offset, RWF_NOWAIT);
+  if (count < 0 && errno == EOPNOTSUPP) {
+    readsCanSkipWaiting = false;
+    errno = EAGAIN;
+  }
+  return count;
 }
 
 }  // namespace
@@ -79,8 +97,16 @@ std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte>
                                       std::string& error) {
   size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t count = pread(handle_->fd, buffer.data() + done, buffer.size() - done,
-                                static_cast<off_t>(offset + done));
+    const auto rest = buffer.subspan(done);
+    const auto at = static_cast<off_t>(offset + done);
+    const bool tryCached = noticeDiskWaits_ && !waitedOnDisk_ && readsCanSkipWaiting;
+    const ssize_t count = tryCached ? ReadCached(handle_->fd, rest, at)
+                                    : pread(handle_->fd, rest.data(), rest.size(), at);
+    if (count < 0 && errno == EAGAIN && tryCached) {
+      // The rest comes from the disk, unless the file system could not tell.
+      waitedOnDisk_ = readsCanSkipWaiting;
+      continue;
+    }
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       error = std::strerror(errno);
