@@ -55,6 +55,7 @@ set(platform_test_sources
   src/platform/win32/eight_bit_test.cpp
   src/platform/win32/file_test.cpp
   src/platform/win32/process_test.cpp
+  src/platform/win32/tool_run_ansi_test.cpp
   src/platform/win32/desktop_open_test.cpp
   src/platform/win32/folder_dialog_test.cpp
   src/platform/win32/resources_test.cpp

@@ -14,10 +14,6 @@ struct ProcessStart {
   std::u16string workingDirectory;
 };
 
-// Starts the program without waiting for it; it is reaped by the system when it ends.
-// Returns false when it could not be started.
-bool StartDetachedProcess(const ProcessStart& start);
-
 // The folder that holds the running executable, without a trailing separator.
 std::u16string ApplicationFolder();
 

@@ -38,11 +38,13 @@ class ToolRun {
   virtual void terminate() = 0;
 };
 
-// Starts the program as StartDetachedProcess does (the same command line, working directory
-// and creation flags), with the channel named in kToolChannelVariable, the only change to
-// the environment. On Windows, DatDesk's own tool, known by its version resource, is started
-// with the wide command line; any other program only when the ANSI code page holds the line.
-// Returns null when the program could not be started.
+// Starts the program without waiting for it, in the working directory given: on Windows with
+// the command line exactly as built, at normal priority, its console window minimized; on
+// Linux with the arguments, in a session of its own. The channel named in
+// kToolChannelVariable is the only change to the environment. On Windows, DatDesk's own tool,
+// known by its version resource, is started with the wide command line; any other program only
+// when the ANSI code page holds the line, since it would get other text. Returns null when the
+// program could not be started.
 std::unique_ptr<ToolRun> StartToolRun(const ProcessStart& start, ToolRunEvents events);
 
 }  // namespace platform

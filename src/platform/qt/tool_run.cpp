@@ -87,8 +87,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-// Started as QProcess::startDetached starts StartDetachedProcess's program: found on the PATH
-// when its name has no "/", in a session of its own, so that the terminal's Ctrl+C and hangup
+// Started as QProcess::startDetached starts a program: found on the PATH when its name has no
+// "/", in a session of its own, so that the terminal's Ctrl+C and hangup
 // do not reach it, with the signals' default actions and none blocked. Only the standard
 // streams and the channel's ends pass to it. Returns 0 when it could not be executed.
 pid_t Spawn(const ProcessStart& start, int reportFd, int requestFd) {

@@ -150,10 +150,10 @@ class InheritedHandles {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
-// Started as StartDetachedProcess starts it, with the environment and the inherited handles
-// as the only change: DatDesk's own tool through the wide interface, any other program through
-// the ANSI one, and only when the code page holds its command line. Returns the process, or
-// nothing when it was not started.
+// Started with the command line exactly as built, with the environment and the inherited
+// handles as the only additions: DatDesk's own tool through the wide interface, any other
+// program through the ANSI one, and only when the code page holds its command line, since the
+// program would get other text. Returns the process, or nothing when it was not started.
 std::optional<PROCESS_INFORMATION> CreateToolProcess(const ProcessStart& start,
                                                      std::u16string& environment,
                                                      const InheritedHandles& inherited) {
