@@ -49,8 +49,10 @@ std::u16string BuildToolCommandLine(const std::u16string& appFolder, const std::
                                     const std::u16string& description,
                                     const std::u16string& sourceFolder) {
   return ToolPath(appFolder) + u" -A " + Quoted(author) + u" -R " + Quoted(emulatorName) + u" -F " +
-         Quoted(description) + u" -o " + Quoted(emulatorName + u".dat") + u" " +
+         Quoted(description) + u" -o " + Quoted(DatFileName(emulatorName)) + u" " +
          SourceFolderArgument(sourceFolder);
 }
+
+std::u16string DatFileName(const std::u16string& emulatorName) { return emulatorName + u".dat"; }
 
 }  // namespace generate

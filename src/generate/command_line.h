@@ -11,4 +11,7 @@ std::u16string BuildToolCommandLine(const std::u16string& appFolder, const std::
                                     const std::u16string& description,
                                     const std::u16string& sourceFolder);
 
+// The dat the call asks the tool to write, in its working directory.
+std::u16string DatFileName(const std::u16string& emulatorName);
+
 }  // namespace generate

@@ -112,7 +112,7 @@ class FolderWindow : public platform::FormCode {
     // An earlier run goes on unwatched: only the newest one is shown.
     run_.reset();
     followed_ = FollowedRun{};
-    followed_.datName = text("EName") + u".dat";
+    followed_.datName = DatFileName(text("EName"));
     followed_.datBefore = ReadDatState(inAppFolder(followed_.datName));
     showRunning();
     run_ = LaunchTool(commandLine, edges_.appFolder, events(), edges_.startToolRun);

@@ -46,18 +46,6 @@ std::uint64_t SizeOf(const struct stat& status) {
 // goes straight to pread.
 std::atomic<bool> readsCanSkipWaiting{true};
 
-// Reads what the page cache holds without waiting for the disk: -1 with EAGAIN when the rest
-// must come from it.
-ssize_t ReadCached(int fd, std::span<std::byte> buffer, off_t offset) {
-  iovec piece{buffer.data(), buffer.size()};
-  const ssize_t count = preadv2(fd, &piece, 1, offset, RWF_NOWAIT);
-  if (count < 0 && errno == EOPNOTSUPP) {
-    readsCanSkipWaiting = false;
-    errno = EAGAIN;
-  }
-  return count;
-}
-
 }  // namespace
 
 struct RandomAccessFile::Handle {
@@ -99,12 +87,17 @@ std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte>
   while (done < buffer.size()) {
     const auto rest = buffer.subspan(done);
     const auto at = static_cast<off_t>(offset + done);
+    // Takes what the page cache holds without waiting for the disk, while that is asked for.
     const bool tryCached = noticeDiskWaits_ && !waitedOnDisk_ && readsCanSkipWaiting;
-    const ssize_t count = tryCached ? ReadCached(handle_->fd, rest, at)
+    iovec piece{rest.data(), rest.size()};
+    const ssize_t count = tryCached ? preadv2(handle_->fd, &piece, 1, at, RWF_NOWAIT)
                                     : pread(handle_->fd, rest.data(), rest.size(), at);
-    if (count < 0 && errno == EAGAIN && tryCached) {
-      // The rest comes from the disk, unless the file system could not tell.
-      waitedOnDisk_ = readsCanSkipWaiting;
+    if (count < 0 && tryCached && errno == EAGAIN) {
+      waitedOnDisk_ = true;  // the rest comes from the disk
+      continue;
+    }
+    if (count < 0 && tryCached && errno == EOPNOTSUPP) {
+      readsCanSkipWaiting = false;
       continue;
     }
     if (count < 0 && errno == EINTR) continue;
