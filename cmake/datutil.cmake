@@ -122,6 +122,7 @@ target_sources(datutil_core PRIVATE
   src/datutil/tool.cpp
   src/datutil/xml_writer.cpp
   src/platform/file.cpp
+  src/platform/file_lock.cpp
   src/platform/hidden_name.cpp
   src/platform/tool_channel.cpp
 )
@@ -132,6 +133,7 @@ if(WIN32)
     src/platform/win32/code_page.cpp
     src/platform/win32/file.cpp
     src/platform/win32/file_lock.cpp
+    src/platform/win32/process_id.cpp
     src/platform/win32/program_arguments.cpp
     src/platform/win32/stop_signals.cpp
     src/platform/win32/terminal.cpp
@@ -142,6 +144,7 @@ else()
   target_sources(datutil_core PRIVATE
     src/platform/posix/file.cpp
     src/platform/posix/file_lock.cpp
+    src/platform/posix/process_id.cpp
     src/platform/posix/program_arguments.cpp
     src/platform/posix/stop_signals.cpp
     src/platform/posix/terminal.cpp
@@ -176,11 +179,11 @@ endif()
 # program under Wine does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches NothingToLose Interrupted)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches Interrupted LinuxFolders
-    SpecialOutputs Names Progress Killed Channel)
+  set(datutil_tool_test_groups ExpectedDats Faults Switches LinuxNothingToLose Interrupted
+    LinuxFolders SpecialOutputs Names Progress Killed Channel)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

@@ -10,6 +10,9 @@
 #include "platform/tool_channel.h"
 
 int main(int argc, char** argv) {
+  // Started by DatDesk, the tool tells it how the run goes and takes its request to stop. The
+  // channel is taken first: numbers the tool's own files get later are no channel.
+  const std::unique_ptr<platform::ToolChannel> channel = platform::ToolChannel::FromEnvironment();
   // The threads that turn signals and requests into a stop may call it until the process is
   // gone, so it is never destroyed.
   static auto& stop = *new datutil::StopRequest;
@@ -20,8 +23,6 @@ int main(int argc, char** argv) {
   };
   console.writeError = platform::WriteStandardError;
   console.errorIsTerminal = platform::StandardErrorIsTerminal();
-  // Started by DatDesk, the tool tells it how the run goes and takes its request to stop.
-  const std::unique_ptr<platform::ToolChannel> channel = platform::ToolChannel::FromEnvironment();
   if (channel) {
     console.report = [&channel](std::string_view line, bool droppable) {
       channel->report(line, droppable);

@@ -37,10 +37,19 @@ bool TakesValue(char letter) {
   return letter == 'o' || letter == 'f' || kHeaderSwitches.find(letter) != std::string_view::npos;
 }
 
+// A line break in a file name splits every list of files that shows it, the log's among them.
+bool HoldsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char byte) {
+    const auto unit = static_cast<unsigned char>(byte);
+    return unit < 0x20 || unit == 0x7f;
+  });
+}
+
 // Stores a switch's value; returns why it cannot be taken, or empty text.
 std::string TakeValue(char letter, const std::string& value, Options& options) {
   if (letter == 'o') {
     if (value.empty()) return "-o needs a file name";
+    if (HoldsControlCharacter(value)) return "the dat's name after -o holds a control character";
     options.output = value;
   } else if (letter == 'f') {
     const std::optional<DatFormat> format = FormatNamed(value);
@@ -68,7 +77,7 @@ ParsedArguments Failure(std::string error) {
 }  // namespace
 
 const char* const kUsage =
-    "usage: datutil [switches] <source folder>\n"
+    "usage: datutil [switches] [--] <source folder>\n"
     "Scans the folder's zip archives and subfolders, one game each, and writes a dat.\n"
     "  -o FILE     the dat to write (default datutil.dat)\n"
     "  -f FORMAT   listinfo (also li, cmpro, clrmamepro; the default)\n"
@@ -80,13 +89,15 @@ const char* const kUsage =
     "  -m          with -x: MD5 instead of SHA-1\n"
     "  -? -h --help   this text\n"
     "  --version   the version\n"
+    "  --          ends the switches: a source folder whose name starts with -\n"
     "A value follows its switch glued or as the next argument. The log is datutil.log.\n"
     "Exit status:\n"
     "  0      the dat written, nothing left out\n"
     "  1      the dat written, with games left out or the log not written\n"
     "         (the log or standard error says which)\n"
-    "  2      nothing written: a bad command line, an unreadable source, a dat\n"
-    "         that cannot be written, or another run writing the same dat\n"
+    "  2      nothing written: a bad command line, an unreadable source or one\n"
+    "         without games, a dat that cannot be written, or another run\n"
+    "         writing the same dat\n"
     "  128+N  stopped by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP), nothing\n"
     "         written; on Windows 130: Ctrl+C, Ctrl+Break or the console closed\n";
 
@@ -105,11 +116,13 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
       parsed.outcome = ParsedArguments::Outcome::kShowVersion;
       return parsed;
     }
-    if (!IsSwitch(argument)) {
+    const bool switchesEnded = argument == "--";
+    if (switchesEnded || !IsSwitch(argument)) {
+      if (switchesEnded && ++at == arguments.size()) return Failure("-- needs the source folder");
       if (at + 1 != arguments.size()) {
-        return Failure("unexpected argument '" + argument + "': the source folder comes last");
+        return Failure("unexpected argument '" + arguments[at] + "': the source folder comes last");
       }
-      options.source = argument;
+      options.source = arguments[at];
       continue;
     }
     const char letter = argument[1];

@@ -45,6 +45,12 @@ TEST(ParseArguments, DefaultsToListInfoIntoDatutilDatWithoutHeaderOrExtraDigest)
   EXPECT_FALSE(options.header.anyGiven());
 }
 
+TEST(ParseArguments, TakesWhatFollowsTwoDashesAsTheSource) {
+  EXPECT_EQ(Parsed({"-x", "--", "-roms"}).source, "-roms");
+  EXPECT_EQ(Parsed({"--", "--"}).source, "--");
+  EXPECT_EQ(Parsed({"-o", "--", "roms"}).output, "--");
+}
+
 TEST(ParseArguments, KnowsEveryNameOfBothFormatsAndTheDigestSwitches) {
   for (const char* name : {"listinfo", "li", "cmpro", "clrmamepro"}) {
     EXPECT_EQ(Parsed({"-f", name, "r"}).format, DatFormat::kListInfo) << name;
@@ -84,6 +90,10 @@ TEST(ParseArguments, RefusesWithOneLineNamingWhatIsWrong) {
       {{"-R"}, "-R needs a value"},
       {{"roms", "-x"}, "'roms'"},
       {{"roms", "more"}, "'roms'"},
+      {{"-o", "a\nb.dat", "roms"}, "control character"},
+      {{"-oa\x7f.dat", "roms"}, "control character"},
+      {{"--"}, "-- needs the source folder"},
+      {{"--", "-x", "roms"}, "'-x'"},
   };
   for (const auto& refused : cases) {
     const ParsedArguments parsed = ParseArguments(refused.arguments);

@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "platform/file_lock.h"
 #include "platform/line_end.h"
+#include "platform/process_id.h"
 #include "platform/program_arguments.h"
 
 namespace datutil {
@@ -37,16 +38,25 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed) {
   return text;
 }
 
-// One line a fact, so that a reader or a script finds each by its first word.
+// One line a fact, so that a reader or a script finds each by its first word. It names its
+// dat and its run first, so that DatDesk can tell whether the log it would show is the one of
+// the run it shows.
 class Log {
  public:
+  explicit Log(const Options& options) {
+    line("dat: " + DatText(options.output));
+    line("process: " + std::to_string(platform::CurrentProcessId()));
+  }
   void line(const std::string& text) {
     text_ += text;
     text_ += platform::kLineEnd;
   }
   // Returns why the log could not be written, which standard error says too, or empty text.
   std::string write(const Console& console) const {
-    const std::string error = platform::ReplaceFileContent(kLogFileName, text_);
+    // Written as the dat is, so that it is always one run's whole log; a link at its name is
+    // replaced, never followed, so that no run writes its log over a file elsewhere.
+    const std::string error =
+        platform::ReplaceFileContent(kLogFileName, text_, platform::LinkAtPath::kReplaced);
     if (error.empty()) return {};
     std::string why = std::string("cannot write ") + kLogFileName + ": " + error;
     console.writeError("datutil: " + why + "\n");
@@ -166,11 +176,26 @@ int HeldElsewhere(const Options& options, const platform::FileLock& lock, const 
       console);
 }
 
+// Whatever stands at the lock's name is somebody's, and stays as it is; so do the dat and the
+// log, since without the lock another run could be writing them.
+int LockInTheWay(const platform::FileLock& lock, const Console& console) {
+  return NotWritten("cannot take the lock " + DatText(lock.lockPath()) + ": it is " +
+                        lock.inTheWay() + ", not a lock this tool made: nothing written",
+                    console);
+}
+
+// An empty dat would replace a good one with nothing, as when a drive is not mounted.
+std::string WhyNoGames(const Options& options, const ScanResult& scan) {
+  if (scan.leftOut > 0) return "every game in " + DatText(options.source) + " was left out";
+  return "no games found in " + DatText(options.source);
+}
+
 int ScanAndWrite(const Options& options, const Console& console, const StopRequest& stop) {
   // Held until the dat and the log are both written, so that they come from one run.
   const platform::FileLock lock(options.output);
   if (lock.heldElsewhere()) return HeldElsewhere(options, lock, console);
-  Log log;
+  if (!lock.inTheWay().empty()) return LockInTheWay(lock, console);
+  Log log(options);
   const auto start = std::chrono::steady_clock::now();
   const std::optional<ScanResult> scanned = ScanUnlessStopped(options, console, stop);
   log.line("source: " + DatText(options.source));
@@ -187,6 +212,9 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
   for (const Finding& finding : scan.findings) {
     log.line((finding.skipped ? "left out: " : "noted: ") + FindingLine(finding));
     if (finding.skipped) console.writeError("datutil: " + FindingLine(finding) + "\n");
+  }
+  if (scan.games.empty()) {
+    return NothingWritten(WhyNoGames(options, scan) + ": nothing written", log, console);
   }
   const DatWriting written = WriteDat(options, scan.games, stop);
   if (written.stopped) return Stopped(log, console, stop);

@@ -639,6 +639,131 @@ class Switches(FixtureTest):
         self.assertEqual(sorted(os.listdir(self.folder)),
                          sorted([name, "datutil.log", "faults", "games", "manifest.json"]))
 
+class NothingToLose(FixtureTest):
+    """What stands beside the dat, and a source with no games in it, never cost a file: the
+    old dat, a file that happens to bear the lock's name and whatever it leads to stay as they
+    are. Rows that need what only a Linux folder holds (links any user makes, FIFOs, a folder
+    that may be listed but not entered) are left out on Windows."""
+
+    OLD_DAT = b"game ( name old )\n"
+    VICTIM = b"somebody's file\n"
+
+    def setUp(self):
+        super().setUp()
+        with open(self.path("x.dat"), "wb") as dat:
+            dat.write(self.OLD_DAT)
+        with open(self.path("victim.txt"), "wb") as victim:
+            victim.write(self.VICTIM)
+
+    def lock_name(self):
+        return ("~" if CRLF else ".") + "x.dat.lock"
+
+    def assert_kept(self, run, context):
+        self.assertEqual(run.status, 2, (context, run.stderr))
+        with open(self.path("x.dat"), "rb") as dat:
+            self.assertEqual(dat.read(), self.OLD_DAT, context)
+        with open(self.path("victim.txt"), "rb") as victim:
+            self.assertEqual(victim.read(), self.VICTIM, context)
+
+    def test_what_is_not_a_lock_at_the_locks_name_stays_and_nothing_is_written(self):
+        lock = self.path(self.lock_name())
+        makers = [("a hard link", lambda: os.link(self.path("victim.txt"), lock), "hard links"),
+                  ("a folder", lambda: os.mkdir(lock), "a folder"),
+                  ("a file of somebody's", lambda: shutil.copy(self.path("victim.txt"), lock),
+                   "not a lock")]
+        if not CRLF:
+            makers += [("a symbolic link", lambda: os.symlink("victim.txt", lock), "link"),
+                       ("a FIFO", lambda: os.mkfifo(lock), "not a regular file")]
+        for kind, make, named in makers:
+            with self.subTest(kind=kind):
+                make()
+                before = os.lstat(lock)
+                run = self.run_tool("-o", "x.dat", "games")
+                self.assert_kept(run, kind)
+                self.assertIn("cannot take the lock %s" % self.lock_name(), run.stderr)
+                self.assertIn(named, run.stderr)
+                self.assertEqual(os.lstat(lock).st_ino, before.st_ino, kind)
+                self.assertFalse(os.path.exists(self.path("datutil.log")), kind)
+                (os.rmdir if os.path.isdir(lock) and not os.path.islink(lock) else os.remove)(lock)
+
+    def test_a_lock_left_by_a_killed_run_is_taken_over(self):
+        for content in (b"", b"4242"):
+            with self.subTest(content=content):
+                with open(self.path(self.lock_name()), "wb") as lock:
+                    lock.write(content)
+                run = self.run_tool("-o", "x.dat", "games")
+                self.assertEqual(run.status, 0, run.stderr)
+                self.assertFalse(os.path.exists(self.path(self.lock_name())))
+
+    def test_a_source_without_games_keeps_the_old_dat(self):
+        os.mkdir(self.path("empty"))
+        os.mkdir(self.path("loose only"))
+        shutil.copy(self.path("victim.txt"), self.path("loose only"))
+        broken = self.path("broken only")
+        os.mkdir(broken)
+        shutil.copy(self.path(os.path.join("faults", "truncated.zip")), broken)
+        for source, why in [("empty", "no games found in empty"),
+                            ("loose only", "no games found in loose only"),
+                            ("broken only", "every game in broken only was left out")]:
+            with self.subTest(source=source):
+                run = self.run_tool("-o", "x.dat", source)
+                self.assert_kept(run, source)
+                self.assertTrue(run.stderr.endswith("datutil: %s: nothing written\n" % why),
+                                run.stderr)
+                self.assertEqual(self.log_lines()[-1], why + ": nothing written")
+
+    def test_the_log_names_its_dat_and_run_first(self):
+        run = self.run_tool("-o", "x.dat", "games")
+        self.assertEqual(run.status, 0, run.stderr)
+        first = self.log_lines()[:3]
+        self.assertEqual(first[0], "dat: x.dat")
+        self.assertRegex(first[1], r"^process: [1-9][0-9]*$")
+        self.assertEqual(first[2], "source: games")
+
+    def test_two_dashes_end_the_switches_and_a_dat_name_holds_no_control_character(self):
+        shutil.copytree(self.path("games"), self.path("-games"))
+        run = self.run_tool("-o", "x.dat", "--", "-games")
+        self.assertEqual(run.status, 0, run.stderr)
+        self.assertIn("source: -games", self.log_lines())
+        for name in ("a\nb.dat", "tab\there.dat"):
+            with self.subTest(name=name):
+                run = self.run_tool("-o", name, "games")
+                self.assertEqual(run.status, 2)
+                self.assertIn("control character", run.stderr)
+                self.assertFalse(os.path.exists(self.path(name)))
+
+
+class LinuxNothingToLose(NothingToLose):
+    """The rows of what only a Linux folder holds: a link or a FIFO in the log's place, and a
+    folder that may be listed but not entered."""
+
+    def test_a_link_at_the_logs_name_is_replaced_never_followed(self):
+        os.symlink("victim.txt", self.path("datutil.log"))
+        run = self.run_tool("-o", "x.dat", "games")
+        self.assertEqual(run.status, 0, run.stderr)
+        with open(self.path("victim.txt"), "rb") as victim:
+            self.assertEqual(victim.read(), self.VICTIM)
+        self.assertFalse(os.path.islink(self.path("datutil.log")))
+        self.assertEqual(self.log_lines()[0], "dat: x.dat")
+
+    def test_a_fifo_at_the_logs_name_stays_and_the_run_ends(self):
+        os.mkfifo(self.path("datutil.log"))
+        run = self.run_tool("-o", "x.dat", "games")
+        self.assertEqual(run.status, 1, run.stderr)
+        self.assertIn("cannot write datutil.log: not a regular file", run.stderr)
+        self.assertTrue(stat.S_ISFIFO(os.lstat(self.path("datutil.log")).st_mode))
+
+    def test_a_source_that_can_be_listed_but_not_entered_keeps_the_old_dat(self):
+        games = self.path("games")
+        os.chmod(games, 0o444)
+        self.addCleanup(os.chmod, games, 0o755)
+        if os.access(os.path.join(games, os.listdir(games)[0]), os.R_OK):
+            self.fail("this process passes over permissions: run it without those powers")
+        run = self.run_tool("-o", "x.dat", "games")
+        self.assert_kept(run, "unenterable")
+        self.assertIn("every game in games was left out: nothing written", run.stderr)
+
+
 class SpecialOutputs(FixtureTest):
     """Registered on Linux only (cmake/datutil.cmake): a Windows folder holds no FIFOs or
     devices. A dat is never written over a special file, nor through a link to one."""
@@ -1108,12 +1233,29 @@ class Channel(LongRun):
     def test_a_channel_that_names_nothing_open_is_no_channel(self):
         make_long_scan(self.path("roms"), 3, 1024)
         self.put_old_dat()
-        for value in ("", "1", "x,y", "-1,-2", "900,901", "3,4,5"):
+        # Also numbers the tool's own files take once it runs, and the standard streams.
+        for value in ("", "1", "x,y", "-1,-2", "900,901", "3,4,5", "4,3", "1,3", "1,2"):
             completed = subprocess.run(TOOL + ["-o", "kill.dat", "roms"], cwd=self.folder,
                                        capture_output=True, timeout=RUN_TIMEOUT,
                                        env=dict(os.environ, DATDESK_CHANNEL=value))
             self.assertEqual(completed.returncode, 0, (value, completed.stderr))
             self.assertEqual(self.dat().count(b"game ("), 3)
+
+
+    def test_a_stray_channel_from_a_shell_never_takes_a_stop_signal(self):
+        make_long_scan(self.path("roms"), 200, 512 * 1024)
+        self.put_old_dat()
+        for value in ("4,3", "1,3"):
+            with self.subTest(value=value):
+                process = subprocess.Popen(TOOL + ["-x", "-o", "kill.dat", "roms"],
+                                           cwd=self.folder, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.PIPE, preexec_fn=default_stop_signals,
+                                           env=dict(os.environ, DATDESK_CHANNEL=value))
+                self.wait_for_the_lock(process)
+                process.send_signal(signal.SIGTERM)
+                _, errors = process.communicate(timeout=RUN_TIMEOUT)
+                self.assertEqual(process.returncode, 128 + signal.SIGTERM, errors)
+                self.assertEqual(self.dat(), self.OLD)
 
 
 # On Linux a stop over the channel ends the run as SIGTERM does.

@@ -25,15 +25,21 @@ struct ReadResult {
 // size is not known beforehand, as for the files of /proc that report none.
 ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 
+// What a symbolic link at a path to replace means: the file it leads to is replaced, as for a
+// file the user keeps elsewhere and links to, or the link itself is, never followed, as for a
+// file of the program's own that nobody should make it write elsewhere.
+enum class LinkAtPath { kFollowed, kReplaced };
+
 // Replaces a file's content as one step, from bytes written a piece at a time: they go to a
 // new file beside it, which takes its place only once all is written and flushed, so a
-// failure leaves the old file byte for byte. A symlink is written through to its target; an
-// existing file keeps its permissions. Dropped without commit(), it leaves the old file.
+// failure leaves the old file byte for byte. A symlink is written through to its target
+// unless it is to be replaced itself; an existing file keeps its permissions. Dropped without
+// commit(), it leaves the old file.
 // Only a regular file is ever replaced: a FIFO, socket or device in its place, or at the end
 // of its link, stays as it is, and nothing is written.
 class FileReplacement {
  public:
-  explicit FileReplacement(const std::string& path);
+  explicit FileReplacement(const std::string& path, LinkAtPath linkAtPath = LinkAtPath::kFollowed);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -45,6 +51,7 @@ class FileReplacement {
 
  private:
   std::string targetPath_;
+  LinkAtPath linkAtPath_;
   std::string tempPath_;
   int fd_ = -1;
   std::string error_;  // why it failed; empty while all goes well
@@ -54,6 +61,7 @@ class FileReplacement {
 // and only then take its place, so a failure leaves the old file byte for byte. A symlink
 // is written through to its target; an existing file keeps its permissions.
 // Returns why it failed, or empty text on success.
-std::string ReplaceFileContent(const std::string& path, const std::string& bytes);
+std::string ReplaceFileContent(const std::string& path, const std::string& bytes,
+                               LinkAtPath linkAtPath = LinkAtPath::kFollowed);
 
 }  // namespace platform

@@ -8,6 +8,9 @@ namespace platform {
 // named after it, that holds the holder's process id. The system lets go of the lock when the
 // process ends, however it ends, so a killed holder never blocks the next one; only a lock file
 // without its lock may stay behind, and the next holder takes it over.
+// The lock never writes to, truncates or removes a file that is not a lock file: a link, a
+// folder, a special file, a file with further names or other content at the lock's name is in
+// the way, and no lock is taken.
 class FileLock {
  public:
   // Takes the lock of the file at path (named as platform/file.h names files) at once, or not at
@@ -24,12 +27,21 @@ class FileLock {
   // has not yet written it.
   bool heldElsewhere() const { return heldElsewhere_; }
   const std::string& holder() const { return holder_; }
+  // What stands at the lock's name that is not a lock file ("a symbolic link", "a folder"...),
+  // or empty text.
+  const std::string& inTheWay() const { return inTheWay_; }
+  // The lock file's name, beside the file.
+  const std::string& lockPath() const { return lockPath_; }
 
  private:
   std::string lockPath_;
   bool heldElsewhere_ = false;
   std::string holder_;
+  std::string inTheWay_;
   int fd_ = -1;  // the lock file's, while the lock is held; on Windows, its handle's
 };
+
+// A lock file holds nothing but a process id in decimal, or nothing while its holder starts.
+bool LooksLikeLockContent(const std::string& content);
 
 }  // namespace platform

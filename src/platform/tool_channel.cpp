@@ -74,8 +74,10 @@ std::optional<std::pair<long long, long long>> ParseToolChannel(std::string_view
 }
 
 std::unique_ptr<ToolChannel> ToolChannel::FromEnvironment() {
-  const char* name = std::getenv(kToolChannelVariable);
-  if (name == nullptr) return nullptr;
+  const char* variable = std::getenv(kToolChannelVariable);
+  if (variable == nullptr) return nullptr;
+  const std::string name = variable;
+  channel_ends::RemoveVariable(kToolChannelVariable);
   const auto ends = ParseToolChannel(name);
   if (!ends || !channel_ends::TakeEnd(ends->first) || !channel_ends::TakeEnd(ends->second)) {
     return nullptr;

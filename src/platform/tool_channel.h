@@ -22,7 +22,9 @@ std::optional<std::pair<long long, long long>> ParseToolChannel(std::string_view
 class ToolChannel {
  public:
   // The channel that the environment names, made close-on-exec, and from then on a write to
-  // a broken pipe raises no signal; null when it names none, or numbers that are not open.
+  // a broken pipe raises no signal; null when it names none, or numbers that are not open
+  // pipes. The variable leaves the environment. Called before the process opens anything of
+  // its own, so that a stray variable from a shell cannot name the process's own files.
   static std::unique_ptr<ToolChannel> FromEnvironment();
   // Gives the reports sent a moment to go, as long as DatDesk reads.
   ~ToolChannel();

@@ -7,9 +7,14 @@
 // Windows, each given as the number that the channel's name holds.
 namespace platform::channel_ends {
 
-// Whether the number is an open end; if so, it is made close-on-exec, so that nothing the tool
-// might start holds the channel open.
+// Whether the number is an open pipe's end other than a standard stream, as DatDesk's ends
+// always are; if so, it is made close-on-exec, so that nothing the tool might start holds the
+// channel open. A file that a shell left open under that number is not written to.
 bool TakeEnd(long long end);
+
+// Takes the variable that names the channel out of the environment, so that nothing the tool
+// might start takes the tool's channel for its own.
+void RemoveVariable(const char* name);
 
 // From then on, a write to a pipe whose reader is gone fails instead of raising a signal.
 void IgnoreBrokenPipes();

@@ -67,9 +67,11 @@ std::string ReadRegularFile(int fd, std::uint64_t maxBytes, std::string& bytes) 
 // Checked again just before the rename, since the file can change while the new one is
 // written. A missing file is created; a path that cannot be examined fails later with the
 // real reason.
-std::string RefusalToReplace(const fs::path& target) {
+// A link that is itself replaced is no refusal: the rename puts the file in its place.
+std::string RefusalToReplace(const fs::path& target, LinkAtPath linkAtPath) {
   struct stat status {};
   if (lstat(target.c_str(), &status) != 0) return {};
+  if (S_ISLNK(status.st_mode) && linkAtPath == LinkAtPath::kReplaced) return {};
   return RefusalOf(status);
 }
 
@@ -120,10 +122,11 @@ int WriteAll(int fd, std::string_view bytes) {
   return 0;
 }
 
-// A new file keeps the mode that creation gave it, 0666 less the umask.
+// A new file keeps the mode that creation gave it, 0666 less the umask; so does one that
+// replaces a link.
 int TakePermissionsOf(const fs::path& target, int fd) {
   struct stat status {};
-  if (stat(target.c_str(), &status) != 0) return 0;
+  if (lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
   return fchmod(fd, status.st_mode & 07777) == 0 ? 0 : errno;
 }
 
@@ -169,10 +172,11 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   return result;
 }
 
-FileReplacement::FileReplacement(const std::string& path) {
-  fs::path target;
-  error_ = ErrorText(FindFinalTarget(path, target));
-  if (error_.empty()) error_ = RefusalToReplace(target);
+FileReplacement::FileReplacement(const std::string& path, LinkAtPath linkAtPath)
+    : linkAtPath_(linkAtPath) {
+  fs::path target = path;
+  if (linkAtPath == LinkAtPath::kFollowed) error_ = ErrorText(FindFinalTarget(path, target));
+  if (error_.empty()) error_ = RefusalToReplace(target, linkAtPath);
   if (!error_.empty()) return;
   targetPath_ = target.string();
   TempFile temp;
@@ -201,7 +205,7 @@ std::string FileReplacement::commit() {
   } else {
     close(fd);
   }
-  if (error.empty()) error = RefusalToReplace(target);
+  if (error.empty()) error = RefusalToReplace(target, linkAtPath_);
   if (error.empty() && rename(tempPath_.c_str(), target.c_str()) != 0) error = ErrorText(errno);
   if (!error.empty()) {
     unlink(tempPath_.c_str());

@@ -16,6 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Longer than any process id a lock file may hold.
+constexpr std::size_t kLongestLockContent = 32;
+
 std::string LockPathBeside(const std::string& path) {
   const fs::path target = path;
   return (target.parent_path() / HiddenNameBeside(".", target.filename().string(), ".lock"))
@@ -24,9 +27,13 @@ std::string LockPathBeside(const std::string& path) {
 
 // The holder writes its id just after taking the lock: it may not be there yet.
 std::string ReadHolder(int fd) {
-  char text[32];
-  const ssize_t count = pread(fd, text, sizeof text - 1, 0);
+  char text[kLongestLockContent];
+  const ssize_t count = pread(fd, text, sizeof text, 0);
   return count > 0 ? std::string(text, static_cast<std::size_t>(count)) : std::string();
+}
+
+bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 // A holder removes the lock file before it lets go, so a lock taken on a file that another
@@ -34,23 +41,67 @@ std::string ReadHolder(int fd) {
 bool StillInPlace(int fd, const std::string& path) {
   struct stat opened {};
   struct stat named {};
-  return fstat(fd, &opened) == 0 && stat(path.c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && SameFile(opened, named);
+}
+
+std::string KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (!S_ISREG(mode)) return "not a regular file";
+  return {};
+}
+
+// Why what was opened at the lock's name is no lock file, or empty text. A hard link would
+// make the lock write into a file that has other names; other content is somebody's file.
+std::string NotALockFile(int fd) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return "a file that cannot be examined";
+  if (std::string kind = KindOf(status.st_mode); !kind.empty()) return kind;
+  if (status.st_nlink != 1) return "a file with further names (hard links)";
+  if (status.st_size > static_cast<off_t>(kLongestLockContent) ||
+      !LooksLikeLockContent(ReadHolder(fd))) {
+    return "a file that is not a lock";
+  }
+  return {};
+}
+
+// What a name that could not be opened as a file holds: a link (O_NOFOLLOW refuses it), a
+// folder, or something else that is in the way.
+std::string KindAt(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return {};
+  return KindOf(status.st_mode);
 }
 
 // Only for the message of a process that finds the lock held: a failure costs that name, not
 // the lock.
-bool WriteHolder(int fd) {
+void WriteHolder(int fd) {
   const std::string id = std::to_string(getpid());
-  return ftruncate(fd, 0) == 0 && pwrite(fd, id.data(), id.size(), 0) > 0;
+  if (ftruncate(fd, 0) != 0) return;
+  [[maybe_unused]] const ssize_t written = pwrite(fd, id.data(), id.size(), 0);
 }
 
 }  // namespace
 
+// A lock file is made anew wherever it can be; one that is there already is opened only when it
+// is one, never through a link, and without waiting, not even on a FIFO.
 FileLock::FileLock(const std::string& path) : lockPath_(LockPathBeside(path)) {
   while (true) {
-    const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return;
+    int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return;
+    if (fd < 0) {
+      fd = open(lockPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0 && errno == ENOENT) continue;  // its holder has just let go
+      if (fd < 0) {
+        inTheWay_ = KindAt(lockPath_);
+        return;
+      }
+      inTheWay_ = NotALockFile(fd);
+      if (!inTheWay_.empty()) {
+        close(fd);
+        return;
+      }
+    }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       heldElsewhere_ = errno == EWOULDBLOCK;
       if (heldElsewhere_) holder_ = ReadHolder(fd);
@@ -66,9 +117,10 @@ FileLock::FileLock(const std::string& path) : lockPath_(LockPathBeside(path)) {
   WriteHolder(fd_);
 }
 
+// Whatever took the name's place meanwhile is not this lock's to remove.
 FileLock::~FileLock() {
   if (fd_ < 0) return;
-  unlink(lockPath_.c_str());
+  if (StillInPlace(fd_, lockPath_)) unlink(lockPath_.c_str());
   close(fd_);
 }
 

@@ -182,6 +182,26 @@ TEST_F(ReplaceFileContentTest, DanglingSymlinkCreatesItsTarget) {
   EXPECT_EQ(ReadBytes(folder_.file("lists/new.lst")), "new");
 }
 
+// A file of the program's own: whatever a link at its name leads to, a file, a FIFO or
+// nothing, stays as it was, and the new file takes the link's place with the mode of a new one.
+TEST_F(ReplaceFileContentTest, ReplacesALinkItselfWhenAsked) {
+  const std::string precious = folder_.file("precious.conf");
+  WriteBytes(precious, "keep");
+  chmod(precious.c_str(), 0600);
+  const std::string fifo = folder_.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& leadsTo : {precious, fifo, folder_.file("nowhere")}) {
+    fs::remove(target_);
+    fs::create_symlink(leadsTo, target_);
+    EXPECT_EQ(ReplaceFileContent(target_, "new", LinkAtPath::kReplaced), "") << leadsTo;
+    EXPECT_FALSE(fs::is_symlink(target_)) << leadsTo;
+    EXPECT_EQ(ReadBytes(target_), "new") << leadsTo;
+    EXPECT_NE(PermissionsOf(target_), 0600u) << leadsTo;
+  }
+  EXPECT_EQ(ReadBytes(precious), "keep");
+  EXPECT_FALSE(fs::exists(folder_.file("nowhere")));
+}
+
 TEST_F(ReplaceFileContentFaultTest, ReadOnlyFolder) {
   if (IsSuperuser()) GTEST_SKIP() << "root writes into any folder";
   chmod(folder_.path().c_str(), 0555);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,10 +31,14 @@ bool WaitFor(int descriptor, short event) {
 }  // namespace
 
 bool TakeEnd(long long end) {
-  if (end > 0x7fffffff) return false;
+  if (end <= STDERR_FILENO || end > 0x7fffffff) return false;
+  struct stat status {};
+  if (fstat(Descriptor(end), &status) != 0 || !S_ISFIFO(status.st_mode)) return false;
   const int flags = fcntl(Descriptor(end), F_GETFD);
   return flags >= 0 && fcntl(Descriptor(end), F_SETFD, flags | FD_CLOEXEC) == 0;
 }
+
+void RemoveVariable(const char* name) { unsetenv(name); }
 
 void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 

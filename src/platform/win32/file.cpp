@@ -109,11 +109,14 @@ std::string ReadRegularFile(HANDLE file, const std::string& path, std::uint64_t 
 // Opened for no access at all and with the flag that lets folders open too, which reads
 // nothing and waits for nothing, only to see what is there. Checked again just before the
 // move, since the file can change while the new one is written. A missing file is created;
-// what is there but cannot be looked at, such as a busy pipe, is not replaced.
-std::string RefusalToReplace(const std::string& path) {
+// what is there but cannot be looked at, such as a busy pipe, is not replaced. The move
+// replaces a link itself, so a link to be replaced is looked at, not what it leads to.
+std::string RefusalToReplace(const std::string& path, LinkAtPath linkAtPath) {
+  const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
+                      (linkAtPath == LinkAtPath::kReplaced ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   const HANDLE file = CreateFileW(win32::Wide(WidePath(path)), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+                                  OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
@@ -207,8 +210,9 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
 
 // The temporary file's handle is kept as a C runtime descriptor, the form the class holds it in
 // on every platform.
-FileReplacement::FileReplacement(const std::string& path) : targetPath_(path) {
-  error_ = RefusalToReplace(path);
+FileReplacement::FileReplacement(const std::string& path, LinkAtPath linkAtPath)
+    : targetPath_(path), linkAtPath_(linkAtPath) {
+  error_ = RefusalToReplace(path, linkAtPath);
   // Windows refuses to replace a read-only file; Wine would let the move through.
   if (error_.empty() && HasAttribute(path, FILE_ATTRIBUTE_READONLY)) {
     error_ = ErrorText(ERROR_ACCESS_DENIED, path);
@@ -239,7 +243,7 @@ std::string FileReplacement::commit() {
   }
   // Closing the descriptor closes its handle.
   _close(std::exchange(fd_, -1));
-  if (error.empty()) error = RefusalToReplace(targetPath_);
+  if (error.empty()) error = RefusalToReplace(targetPath_, linkAtPath_);
   if (error.empty()) error = ErrorText(PutInPlace(tempPath_, targetPath_), targetPath_);
   if (!error.empty()) {
     DeleteFileW(win32::Wide(WidePath(tempPath_)));

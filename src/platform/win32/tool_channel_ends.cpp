@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/stop_signals.h"
 #include "platform/tool_channel.h"
@@ -25,9 +26,13 @@ HANDLE Handle(long long end) { return reinterpret_cast<HANDLE>(static_cast<INT_P
 bool TakeEnd(long long end) {
   DWORD flags = 0;
   if (end == 0 || !GetHandleInformation(Handle(end), &flags)) return false;
+  if (GetFileType(Handle(end)) != FILE_TYPE_PIPE) return false;
   SetHandleInformation(Handle(end), HANDLE_FLAG_INHERIT, 0);
   return true;
 }
+
+// The C runtime's environment and the system's both lose it.
+void RemoveVariable(const char* name) { _putenv_s(name, ""); }
 
 // A write to a pipe whose reader is gone fails with ERROR_NO_DATA: Windows raises nothing.
 void IgnoreBrokenPipes() {}
