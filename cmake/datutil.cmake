@@ -52,7 +52,13 @@ endif()
 
 add_library(datutil_core STATIC
   src/datutil/dat.cpp
+  src/datutil/game_reader.cpp
+  src/datutil/name_clash.cpp
+  src/datutil/reading_threads.cpp
   src/datutil/scan.cpp
+  src/datutil/scan_job.cpp
+  src/datutil/scan_plan.cpp
+  src/datutil/scan_progress.cpp
   src/datutil/zip_reader.cpp
   src/platform/name_text.cpp
   ${datutil_platform_sources}

@@ -29,7 +29,7 @@ struct Finding {
   std::string path;  // UTF-8, the file or folder it concerns
   std::string message;
   // True when something that could have been a game or a ROM was left out of the dat.
-  bool skipped = false;
+  bool leftOut = false;
 };
 
 // The dat's order: without regard to ASCII case, byte order breaking ties, so the same

@@ -57,7 +57,7 @@ inline void ExpectLeftOut(const BrokenCase& test) {
     EXPECT_EQ(GameNames(result), (std::vector<std::string>{"good", "good folder"}));
     ASSERT_FALSE(result.findings.empty());
     for (const Finding& finding : result.findings) {
-      EXPECT_TRUE(finding.skipped) << finding.path << ": " << finding.message;
+      EXPECT_TRUE(finding.leftOut) << finding.path << ": " << finding.message;
       EXPECT_NE(finding.path.find("broken"), std::string::npos) << finding.path;
       EXPECT_NE(finding.message.find(test.reason), std::string::npos) << finding.message;
     }

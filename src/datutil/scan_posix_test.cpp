@@ -29,7 +29,7 @@ using testing::ZipEntry;
 void ExpectFindings(const ScanResult& result, const std::map<std::string, std::string>& reasons) {
   std::map<std::string, std::string> found;
   for (const Finding& finding : result.findings) {
-    EXPECT_TRUE(finding.skipped) << finding.path;
+    EXPECT_TRUE(finding.leftOut) << finding.path;
     const std::string name = fs::path(finding.path).filename().string();
     found[name] = finding.message;
     const auto reason = reasons.find(name);
@@ -39,6 +39,16 @@ void ExpectFindings(const ScanResult& result, const std::map<std::string, std::s
   }
   EXPECT_EQ(found.size(), reasons.size());
   for (const auto& [name, reason] : reasons) EXPECT_TRUE(found.contains(name)) << name;
+}
+
+TEST_F(ScanTest, ASourceThatCannotBeReadIsAnErrorNamingWhy) {
+  for (const auto& [name, why] :
+       {std::pair{"missing", "No such file or directory"}, std::pair{"file", "Not a directory"}}) {
+    const fs::path path = source() / name;
+    if (std::string(name) == "file") WriteFile(path, "");
+    EXPECT_EQ(ScanFolder(path, {}).error,
+              "cannot read the source folder " + path.string() + ": " + why);
+  }
 }
 
 TEST_F(ScanTest, UnreadableFilesAndFoldersAreLeftOut) {

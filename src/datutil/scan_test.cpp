@@ -56,7 +56,7 @@ TEST_F(ScanTest, ArchivesAndFoldersBecomeGamesInTheDatsOrder) {
   EXPECT_EQ(result.romBytes, 9u);
   ASSERT_EQ(result.findings.size(), 1u);
   EXPECT_EQ(fs::path(result.findings[0].path).filename(), "readme.txt");
-  EXPECT_FALSE(result.findings[0].skipped);
+  EXPECT_FALSE(result.findings[0].leftOut);
 }
 
 TEST_F(ScanTest, ExtraDigestsOfZippedAndLooseRoms) {
@@ -87,7 +87,7 @@ TEST_F(ScanTest, EmptyArchivesAndFoldersAreGamesWithoutRoms) {
   EXPECT_EQ(GameNames(result), (std::vector<std::string>{"empty", "folders only", "nothing"}));
   for (const Game& game : result.games) EXPECT_TRUE(game.roms.empty());
   ASSERT_EQ(result.findings.size(), 3u);
-  for (const Finding& finding : result.findings) EXPECT_FALSE(finding.skipped);
+  for (const Finding& finding : result.findings) EXPECT_FALSE(finding.leftOut);
 }
 
 // Each broken game sits beside a good one. Those that only a POSIX folder can hold are in
@@ -181,7 +181,7 @@ TEST_F(ScanTest, OfGamesWhoseNamesClashOneIsKept) {
   ASSERT_EQ(result.findings.size(), 1u);
   EXPECT_EQ(result.leftOut, 1u);
   const Finding& clash = result.findings[0];
-  EXPECT_TRUE(clash.skipped);
+  EXPECT_TRUE(clash.leftOut);
   EXPECT_EQ(fs::path(clash.path).filename(), "pac");
   EXPECT_NE(clash.message.find("clashes with that of " + (source() / "pac.zip").string()),
             std::string::npos)
@@ -213,16 +213,9 @@ TEST_F(ScanTest, RomsOfOneNameInAGameStayAndAreNoted) {
   ASSERT_EQ(GameNames(result), (std::vector<std::string>{"twice"}));
   EXPECT_EQ(result.games[0].roms.size(), 4u);
   ASSERT_EQ(result.findings.size(), 1u);
-  EXPECT_FALSE(result.findings[0].skipped);
+  EXPECT_FALSE(result.findings[0].leftOut);
   EXPECT_NE(result.findings[0].message.find("more than one ROM named \"x\""), std::string::npos)
       << result.findings[0].message;
-}
-
-TEST_F(ScanTest, ASourceThatCannotBeReadIsAnError) {
-  const ScanResult missing = ScanFolder(source() / "missing", {});
-  EXPECT_NE(missing.error, "");
-  WriteFile(source() / "file", "");
-  EXPECT_NE(ScanFolder(source() / "file", {}).error, "");
 }
 
 }  // namespace

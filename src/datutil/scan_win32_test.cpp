@@ -40,5 +40,17 @@ TEST_F(ScanTest, ARomPastThePathLimitIsInTheDat) {
   EXPECT_EQ(result.games[0].roms[0].sha1, "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
+// What the system says of a missing folder is in the user's language; that the source is a
+// file is the scan's own words.
+TEST_F(ScanTest, ASourceThatCannotBeReadIsAnErrorNamingWhy) {
+  const fs::path missing = source() / "missing";
+  EXPECT_EQ(ScanFolder(missing, {})
+                .error.rfind("cannot read the source folder " + missing.string() + ": ", 0),
+            0u);
+  testing::WriteFile(source() / "file", "");
+  EXPECT_EQ(ScanFolder(source() / "file", {}).error,
+            "cannot read the source folder " + (source() / "file").string() + ": not a folder");
+}
+
 }  // namespace
 }  // namespace datutil

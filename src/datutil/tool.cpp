@@ -210,8 +210,8 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
            std::to_string(scan.romCount) + " ROMs, " + std::to_string(scan.romBytes) +
            " bytes in " + Seconds(std::chrono::steady_clock::now() - start));
   for (const Finding& finding : scan.findings) {
-    log.line((finding.skipped ? "left out: " : "noted: ") + FindingLine(finding));
-    if (finding.skipped) console.writeError("datutil: " + FindingLine(finding) + "\n");
+    log.line((finding.leftOut ? "left out: " : "noted: ") + FindingLine(finding));
+    if (finding.leftOut) console.writeError("datutil: " + FindingLine(finding) + "\n");
   }
   if (scan.games.empty()) {
     return NothingWritten(WhyNoGames(options, scan) + ": nothing written", log, console);

@@ -520,12 +520,17 @@ std::string InflateWhole(platform::RandomAccessFile& archive, const ZipMember& m
 
 }  // namespace
 
-std::string ReadZipMember(platform::RandomAccessFile& archive, const ZipMember& member,
-                          ZipReadBuffers& buffers, const TakeBytes& takeBytes) {
+std::string WhyUnreadable(const ZipMember& member) {
   if (member.encrypted) return "encrypted: cannot be read";
   if (member.method != kMethodStored && member.method != kMethodDeflated) {
     return "compression method " + std::to_string(member.method) + " is not supported";
   }
+  return {};
+}
+
+std::string ReadZipMember(platform::RandomAccessFile& archive, const ZipMember& member,
+                          ZipReadBuffers& buffers, const TakeBytes& takeBytes) {
+  if (std::string why = WhyUnreadable(member); !why.empty()) return why;
   std::uint64_t dataStart = 0;
   std::string error = FindMemberData(archive, member, dataStart);
   if (!error.empty()) return error;

@@ -38,6 +38,10 @@ struct ZipDirectory {
 // member's local header, as far as the directory tells. ReadZipMember checks the rest.
 ZipDirectory ReadZipDirectory(platform::RandomAccessFile& archive);
 
+// Why a member cannot be read at all, as its directory entry shows (encrypted, an unknown
+// method), or empty text.
+std::string WhyUnreadable(const ZipMember& member);
+
 // Deflated members smaller than this, compressed and inflated, are read and inflated whole,
 // which is faster; larger ones stream through fixed buffers a piece at a time.
 constexpr std::uint64_t kWholeMemberSize = std::uint64_t{8} * 1024 * 1024;

@@ -1,0 +1,199 @@
+#include "datutil/game_reader.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+
+#include "datutil/deflate.h"
+#include "platform/folder.h"
+
+namespace datutil {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kReadBufferSize = std::size_t{256} * 1024;
+// Bytes a thread reads before it tells the progress, so that a long member shows moving.
+constexpr std::uint64_t kProgressStep = std::uint64_t{16} * 1024 * 1024;
+
+// The folders from a folder game's own down to the one whose file is read, held open. The
+// files come in the walk's order, so each folder is opened once as the reading goes down.
+class OpenFolders {
+ public:
+  explicit OpenFolders(const Job& job) : job_(job) {}
+
+  const platform::Folder* open(std::size_t node, std::string& error) {
+    std::vector<std::size_t> down;  // from the game's own folder to node
+    for (std::size_t at = node; at != kGameFolder; at = job_.folders[at].parent) {
+      down.push_back(at);
+    }
+    std::reverse(down.begin(), down.end());
+    std::size_t same = 0;
+    while (same < open_.size() && same < down.size() && open_[same].first == down[same]) ++same;
+    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(same), open_.end());
+    for (std::size_t depth = same; depth < down.size(); ++depth) {
+      auto folder = depth == 0
+                        ? platform::Folder::Open(job_.path, error)
+                        : open_.back().second->openFolder(job_.folders[down[depth]].name, error);
+      if (!folder) return nullptr;
+      open_.emplace_back(down[depth], std::move(folder));
+    }
+    return open_.back().second.get();
+  }
+
+ private:
+  const Job& job_;
+  std::vector<std::pair<std::size_t, std::unique_ptr<platform::Folder>>> open_;
+};
+
+}  // namespace
+
+GameReader::GameReader(const ScanOptions& options, ProgressReporter& progress,
+                       const std::atomic<bool>& watchForDisk)
+    : extraDigest_(options.extraDigest),
+      stopRequested_(options.stopRequested),
+      progress_(progress),
+      watchForDisk_(watchForDisk) {}
+
+Outcome GameReader::read(const Job& job) {
+  Outcome outcome;
+  outcome.findings = job.findings;
+  reported_ = 0;
+  pending_ = 0;
+  if (!job.leftOut) {
+    Game game{job.gameName, {}};
+    const bool whole =
+        job.isArchive ? readArchive(job, game, outcome) : readFolder(job, game, outcome);
+    if (whole && game.roms.empty()) {
+      outcome.findings.push_back(MakeFinding(job.path,
+                                             job.isArchive ? "empty archive: a game without ROMs"
+                                                           : "empty folder: a game without ROMs",
+                                             false));
+    }
+    if (whole) outcome.game = std::move(game);
+  }
+  progress_.add(job.bytes > reported_ ? job.bytes - reported_ : 0, true);
+  return outcome;
+}
+
+std::unique_ptr<platform::Digest> GameReader::extraDigest() const {
+  if (extraDigest_ == ExtraDigest::kNone) return nullptr;
+  return std::make_unique<platform::Digest>(extraDigest_ == ExtraDigest::kSha1
+                                                ? platform::DigestKind::kSha1
+                                                : platform::DigestKind::kMd5);
+}
+
+void GameReader::finishDigest(std::unique_ptr<platform::Digest> digest, Rom& rom) const {
+  if (!digest) return;
+  (extraDigest_ == ExtraDigest::kSha1 ? rom.sha1 : rom.md5) = digest->finishHex();
+}
+
+void GameReader::readBytes(std::uint64_t bytes) {
+  if (stopRequested_ && stopRequested_()) throw ScanStopped();
+  pending_ += bytes;
+  if (pending_ < kProgressStep) return;
+  progress_.add(pending_, false);
+  reported_ += pending_;
+  pending_ = 0;
+}
+
+bool GameReader::readArchive(const Job& job, Game& game, Outcome& outcome) {
+  std::vector<Finding>& findings = outcome.findings;
+  std::string error;
+  const auto archive = platform::RandomAccessFile::Open(job.path, error);
+  if (!archive) {
+    findings.push_back(MakeFinding(job.path, "cannot open: " + error, true));
+    return false;
+  }
+  outcome.filesRead.push_back(archive->identity());
+  if (watchForDisk_) archive->noticeDiskWaits();
+  const ZipDirectory directory = ReadZipDirectory(*archive);
+  waitedOnDisk_ = waitedOnDisk_ || archive->waitedOnDisk();
+  if (!directory.error.empty()) {
+    findings.push_back(MakeFinding(job.path, directory.error, true));
+    return false;
+  }
+  game.roms.reserve(directory.members.size());
+  for (const ZipMember& member : directory.members) {
+    if (member.isFolder) continue;
+    error = checkMember(*archive, member, game);
+    if (!error.empty()) {
+      findings.push_back(MakeFinding(job.path, "\"" + member.name + "\": " + error, true));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Without a further digest, the directory's size and CRC-32 serve as they are.
+std::string GameReader::checkMember(platform::RandomAccessFile& archive, const ZipMember& member,
+                                    Game& game) {
+  if (std::string why = WhyUnreadable(member); !why.empty()) return why;
+  Rom rom{member.name, member.size, member.crc32};
+  if (extraDigest_ != ExtraDigest::kNone) {
+    auto digest = extraDigest();
+    // Progress counts bytes as they lie in the archive.
+    const double onDisk = member.size == 0 ? 0
+                                           : static_cast<double>(member.compressedSize) /
+                                                 static_cast<double>(member.size);
+    std::string error = ReadZipMember(archive, member, zip_, [&](std::span<const std::byte> bytes) {
+      digest->update(bytes);
+      readBytes(static_cast<std::uint64_t>(static_cast<double>(bytes.size()) * onDisk));
+    });
+    if (!error.empty()) return error;
+    finishDigest(std::move(digest), rom);
+  }
+  game.roms.push_back(std::move(rom));
+  return {};
+}
+
+bool GameReader::readFolder(const Job& job, Game& game, Outcome& outcome) {
+  OpenFolders folders(job);
+  game.roms.reserve(job.files.size());
+  for (const FolderFile& file : job.files) {
+    std::string error;
+    const platform::Folder* folder = folders.open(file.folder, error);
+    if (!folder) {
+      outcome.findings.push_back(
+          MakeFinding(PathInGame(job, file.folder), "cannot read folder: " + error, true));
+      return false;
+    }
+    const auto opened = platform::RandomAccessFile::OpenIn(*folder, file.name, error);
+    Rom rom{file.romName};
+    if (opened) {
+      outcome.filesRead.push_back(opened->identity());
+      if (watchForDisk_) opened->noticeDiskWaits();
+      error = hashFile(*opened, rom);
+      waitedOnDisk_ = waitedOnDisk_ || opened->waitedOnDisk();
+    }
+    if (!error.empty()) {
+      outcome.findings.push_back(
+          MakeFinding(PathInGame(job, file.folder, file.name), "cannot read: " + error, true));
+      return false;
+    }
+    game.roms.push_back(std::move(rom));
+  }
+  return true;
+}
+
+std::string GameReader::hashFile(platform::RandomAccessFile& file, Rom& rom) {
+  std::string error;
+  buffer_.resize(kReadBufferSize);  // once per thread, and only when folders are read
+  auto digest = extraDigest();
+  std::uint32_t crc = 0;
+  while (true) {
+    const std::int64_t count = file.readAt(rom.size, buffer_, error);
+    if (count < 0) return error;
+    if (count == 0) break;
+    const auto piece = std::span(buffer_).first(static_cast<std::size_t>(count));
+    crc = Crc32(crc, piece);
+    if (digest) digest->update(piece);
+    rom.size += piece.size();
+    readBytes(piece.size());
+  }
+  rom.crc32 = crc;
+  finishDigest(std::move(digest), rom);
+  return {};
+}
+
+}  // namespace datutil

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datutil/scan.h"
+#include "datutil/scan_job.h"
+#include "datutil/scan_progress.h"
+#include "datutil/zip_reader.h"
+#include "platform/digest.h"
+#include "platform/random_access_file.h"
+
+namespace datutil {
+
+// Thrown from within the reading of a game when the caller asks the scan to stop.
+struct ScanStopped {};
+
+// What one thread reads games with: fixed buffers, reused for every game it takes. Reading an
+// archive takes its directory's sizes and CRC-32s, and inflates its members only for a further
+// digest; reading a folder game reads each file whole.
+class GameReader {
+ public:
+  // watchForDisk tells, as the scan goes on, whether it still wants to know that a read
+  // waited for the disk.
+  GameReader(const ScanOptions& options, ProgressReporter& progress,
+             const std::atomic<bool>& watchForDisk);
+
+  // Throws ScanStopped once the caller asks the scan to stop.
+  Outcome read(const Job& job);
+
+  // Whether a game this thread read came, in part, from the disk rather than the cache.
+  bool waitedOnDisk() const { return waitedOnDisk_; }
+
+ private:
+  std::unique_ptr<platform::Digest> extraDigest() const;
+  void finishDigest(std::unique_ptr<platform::Digest> digest, Rom& rom) const;
+  void readBytes(std::uint64_t bytes);
+  bool readArchive(const Job& job, Game& game, Outcome& outcome);
+  std::string checkMember(platform::RandomAccessFile& archive, const ZipMember& member, Game& game);
+  bool readFolder(const Job& job, Game& game, Outcome& outcome);
+  std::string hashFile(platform::RandomAccessFile& file, Rom& rom);
+
+  ExtraDigest extraDigest_;
+  const std::function<bool()>& stopRequested_;
+  ProgressReporter& progress_;
+  const std::atomic<bool>& watchForDisk_;
+  ZipReadBuffers zip_;
+  std::vector<std::byte> buffer_;
+  std::uint64_t pending_ = 0;
+  std::uint64_t reported_ = 0;
+  bool waitedOnDisk_ = false;
+};
+
+}  // namespace datutil
