@@ -50,6 +50,19 @@ else()
   )
 endif()
 
+# What DatDesk and its tool say to each other: the channel's name, its reports and its request,
+# and the exit statuses. Both sides, the stand-ins and the tests build on it.
+add_library(toolrun STATIC
+  src/toolrun/channel_name.cpp
+  src/toolrun/report.cpp
+)
+target_include_directories(toolrun PUBLIC src)
+add_executable(toolrun_tests src/toolrun/channel_name_test.cpp src/toolrun/report_test.cpp)
+target_link_libraries(toolrun_tests PRIVATE toolrun GTest::gtest GTest::gtest_main)
+gtest_discover_tests(toolrun_tests
+  DISCOVERY_TIMEOUT ${test_discovery_timeout}
+  DISCOVERY_MODE PRE_TEST)
+
 add_library(datutil_core STATIC
   src/datutil/dat.cpp
   src/datutil/game_reader.cpp
@@ -64,7 +77,7 @@ add_library(datutil_core STATIC
   ${datutil_platform_sources}
 )
 target_include_directories(datutil_core PUBLIC src)
-target_link_libraries(datutil_core PRIVATE ZLIB::ZLIB ${datutil_platform_libraries})
+target_link_libraries(datutil_core PUBLIC toolrun PRIVATE ZLIB::ZLIB ${datutil_platform_libraries})
 
 add_executable(datutil src/datutil/main.cpp)
 target_link_libraries(datutil PRIVATE datutil_core)
@@ -166,7 +179,6 @@ target_sources(datutil_tests PRIVATE
   src/datutil/xml_writer_test.cpp
   src/platform/file_lock_test.cpp
   src/platform/hidden_name_test.cpp
-  src/platform/tool_channel_test.cpp
 )
 # What DatDesk sends must be what the tool takes: its command line is built and split by
 # DatDesk's own code.

@@ -8,6 +8,9 @@
 #include "platform/stop_signals.h"
 #include "platform/terminal.h"
 #include "platform/tool_channel.h"
+#include "toolrun/exit_status.h"
+#include "toolrun/report.h"
+#include "toolrun/request.h"
 
 int main(int argc, char** argv) {
   // Started by DatDesk, the tool tells it how the run goes and takes its request to stop. The
@@ -24,11 +27,11 @@ int main(int argc, char** argv) {
   console.writeError = platform::WriteStandardError;
   console.errorIsTerminal = platform::StandardErrorIsTerminal();
   if (channel) {
-    console.report = [&channel](std::string_view line, bool droppable) {
-      channel->report(line, droppable);
+    console.report = [&channel](const toolrun::Report& report, bool droppable) {
+      channel->report(toolrun::Encode(report), droppable);
     };
     channel->readRequests([](std::string_view line) {
-      if (line == "stop") stop.request(platform::kStoppedOverChannel);
+      if (line == toolrun::kStopRequest) stop.request(toolrun::kStoppedOverChannel);
     });
   }
   return datutil::RunDatutil(platform::ProgramArguments(argc, argv), console, stop);

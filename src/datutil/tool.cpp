@@ -1,6 +1,7 @@
 #include "datutil/tool.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -18,6 +19,8 @@
 #include "platform/line_end.h"
 #include "platform/process_id.h"
 #include "platform/program_arguments.h"
+#include "toolrun/exit_status.h"
+#include "toolrun/report.h"
 
 namespace datutil {
 namespace {
@@ -27,6 +30,9 @@ constexpr std::size_t kWriteStep = std::size_t{1} << 20;
 
 // DatDesk's progress bar needs no more than this; the last count always goes.
 constexpr auto kDoneReportInterval = std::chrono::milliseconds(100);
+
+// Counts go over the channel as the signed numbers both sides parse.
+long long Count(std::uint64_t count) { return static_cast<long long>(count); }
 
 std::string FindingLine(const Finding& finding) {
   return DatText(finding.path) + ": " + DatText(finding.message);
@@ -67,8 +73,8 @@ class Log {
   std::string text_;
 };
 
-void Report(const Console& console, const std::string& line) {
-  if (console.report) console.report(line, false);
+void Report(const Console& console, const toolrun::Report& report) {
+  if (console.report) console.report(report, false);
 }
 
 // The count of sources goes once; how many are done goes as they finish, a few times a second.
@@ -77,7 +83,7 @@ class ChannelProgress {
   explicit ChannelProgress(const Console& console) : console_(console) {}
 
   void show(const ScanProgress& progress) {
-    if (!totalSent_) Report(console_, "total " + std::to_string(progress.archivesTotal));
+    if (!totalSent_) Report(console_, toolrun::Total{Count(progress.archivesTotal)});
     totalSent_ = true;
     if (progress.archivesDone == lastDone_) return;
     lastDone_ = progress.archivesDone;
@@ -85,7 +91,7 @@ class ChannelProgress {
     const bool last = progress.archivesDone == progress.archivesTotal;
     if (!last && now - lastSent_ < kDoneReportInterval) return;
     lastSent_ = now;
-    console_.report("done " + std::to_string(progress.archivesDone), !last);
+    console_.report(toolrun::Done{Count(progress.archivesDone)}, !last);
   }
 
  private:
@@ -147,8 +153,8 @@ DatWriting WriteDat(const Options& options, const std::vector<Game>& games,
 // Standard error says why, and so does the channel.
 int NotWritten(const std::string& why, const Console& console) {
   console.writeError("datutil: " + why + "\n");
-  Report(console, "not-written " + why);
-  return kNothingWritten;
+  Report(console, toolrun::NotWritten{why});
+  return toolrun::kNothingWritten;
 }
 
 // The log says why too.
@@ -164,7 +170,7 @@ int Stopped(Log& log, const Console& console, const StopRequest& stop) {
   log.write(console);
   console.writeError(std::string(console.errorIsTerminal ? "\n" : "") +
                      "datutil: stopped: nothing written\n");
-  Report(console, "stopped");
+  Report(console, toolrun::Stopped{});
   return stop.exitStatus();
 }
 
@@ -224,26 +230,26 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
   }
   log.line("written: " + DatText(options.output));
   const std::string logError = log.write(console);
-  Report(console, "written " + std::to_string(scan.games.size()) + " " +
-                      std::to_string(scan.romCount) + " " + std::to_string(scan.leftOut) + " " +
-                      DatText(options.output));
-  if (!logError.empty()) Report(console, "log-not-written " + logError);
-  return scan.leftOut > 0 || !logError.empty() ? kDatWrittenWithProblems : kDatWritten;
+  Report(console, toolrun::Written{Count(scan.games.size()), Count(scan.romCount),
+                                   Count(scan.leftOut), DatText(options.output)});
+  if (!logError.empty()) Report(console, toolrun::LogNotWritten{logError});
+  return scan.leftOut > 0 || !logError.empty() ? toolrun::kDatWrittenWithProblems
+                                               : toolrun::kDatWritten;
 }
 
 }  // namespace
 
 int RunDatutil(const std::vector<std::string>& arguments, const Console& console,
                const StopRequest& stop) {
-  Report(console, "datutil 1");
+  Report(console, toolrun::Hello{});
   const ParsedArguments parsed = ParseArguments(arguments);
   switch (parsed.outcome) {
     case ParsedArguments::Outcome::kShowUsage:
       console.writeOutput(kUsage);
-      return kDatWritten;
+      return toolrun::kDatWritten;
     case ParsedArguments::Outcome::kShowVersion:
       console.writeOutput("DatDesk " DATDESK_VERSION ": dat tool\n");
-      return kDatWritten;
+      return toolrun::kDatWritten;
     case ParsedArguments::Outcome::kError:
       return NotWritten(DatText(parsed.error) + " (datutil -? shows the usage)", console);
     case ParsedArguments::Outcome::kRun:

@@ -4,10 +4,6 @@
 
 namespace platform {
 
-// The exit status of a run stopped on Windows, whichever way it was asked to stop: there the
-// requests carry no signal number to add to 128.
-inline constexpr int kStoppedOnWindows = 130;
-
 // Catches the system's requests to stop: SIGINT, SIGTERM and SIGHUP on Linux, unless they were
 // set to be ignored; Ctrl+C, Ctrl+Break and the closing of the console window on Windows.
 // onStop is then called with the exit status that the stopped run ends with (128 + the signal

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -12,7 +11,7 @@
 #include <thread>
 
 #include "platform/tool_channel_ends.h"
-#include "platform/tool_run.h"
+#include "toolrun/channel_name.h"
 
 namespace platform {
 
@@ -23,13 +22,6 @@ constexpr auto kLastReportsPatience = std::chrono::seconds(2);
 
 // A request line longer than this is no request that the tool knows.
 constexpr std::size_t kLongestRequest = 4096;
-
-std::optional<long long> Number(std::string_view text) {
-  long long number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc() || end != text.data() + text.size() || number < 0) return std::nullopt;
-  return number;
-}
 
 }  // namespace
 
@@ -64,26 +56,17 @@ void WriteReports(const std::shared_ptr<ToolChannel::Shared>& shared) {
 
 }  // namespace
 
-std::optional<std::pair<long long, long long>> ParseToolChannel(std::string_view text) {
-  const std::size_t comma = text.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
-  const std::optional<long long> report = Number(text.substr(0, comma));
-  const std::optional<long long> request = Number(text.substr(comma + 1));
-  if (!report || !request) return std::nullopt;
-  return std::pair(*report, *request);
-}
-
 std::unique_ptr<ToolChannel> ToolChannel::FromEnvironment() {
-  const char* variable = std::getenv(kToolChannelVariable);
+  const char* variable = std::getenv(toolrun::kChannelVariable);
   if (variable == nullptr) return nullptr;
   const std::string name = variable;
-  channel_ends::RemoveVariable(kToolChannelVariable);
-  const auto ends = ParseToolChannel(name);
-  if (!ends || !channel_ends::TakeEnd(ends->first) || !channel_ends::TakeEnd(ends->second)) {
+  channel_ends::RemoveVariable(toolrun::kChannelVariable);
+  const std::optional<toolrun::ChannelEnds> ends = toolrun::ParseChannelName(name);
+  if (!ends || !channel_ends::TakeEnd(ends->report) || !channel_ends::TakeEnd(ends->request)) {
     return nullptr;
   }
   channel_ends::IgnoreBrokenPipes();
-  return std::unique_ptr<ToolChannel>(new ToolChannel(ends->first, ends->second));
+  return std::unique_ptr<ToolChannel>(new ToolChannel(ends->report, ends->request));
 }
 
 ToolChannel::ToolChannel(long long report, long long request)

@@ -2,20 +2,12 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string_view>
-#include <utility>
 
 namespace platform {
 
-// The exit status of a run stopped over the channel: as on SIGTERM on Linux (128 + 15), and
-// kStoppedOnWindows on Windows.
-extern const int kStoppedOverChannel;
-
-// The two numbers of a channel's name: "<report>,<request>", decimal, nothing else.
-std::optional<std::pair<long long, long long>> ParseToolChannel(std::string_view text);
-
-// The tool's end of the channel that DatDesk names in kToolChannelVariable (tool_run.h). What
+// The tool's end of the channel that DatDesk names in its environment (toolrun/channel_name.h).
+// What
 // DatDesk does with it never stops the run: a report waits for room no longer than it is
 // allowed, a broken channel ends the reports and nothing else, and the end of the requests is
 // no request.

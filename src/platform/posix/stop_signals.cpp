@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "toolrun/exit_status.h"
+
 namespace platform {
 namespace {
 
@@ -27,7 +29,7 @@ void ReadStopSignals(const std::function<void(int exitStatus)>& onStop) {
     unsigned char number = 0;
     const ssize_t count = read(stopPipe[0], &number, 1);
     if (count == 1) {
-      onStop(128 + number);
+      onStop(toolrun::StoppedBySignal(number));
     } else if (count < 0 && errno != EINTR) {
       return;
     }

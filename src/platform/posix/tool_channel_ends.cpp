@@ -12,8 +12,6 @@
 
 namespace platform {
 
-const int kStoppedOverChannel = 128 + SIGTERM;
-
 namespace channel_ends {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "toolrun/exit_status.h"
+
 namespace platform {
 namespace {
 
@@ -18,7 +20,7 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
   }
-  StopHandler()(kStoppedOnWindows);
+  StopHandler()(toolrun::kStoppedOnWindows);
   if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
   return TRUE;
 }

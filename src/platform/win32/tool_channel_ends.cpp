@@ -5,12 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/stop_signals.h"
 #include "platform/tool_channel.h"
 
 namespace platform {
-
-const int kStoppedOverChannel = kStoppedOnWindows;
 
 namespace channel_ends {
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "datutil/zip_writer.h"
-#include "platform/stop_signals.h"
 #include "platform/temp_folder.h"
-#include "platform/tool_run.h"
+#include "toolrun/channel_name.h"
+#include "toolrun/exit_status.h"
 
 namespace {
 
@@ -56,14 +56,14 @@ class ToolChannelTest : public testing::Test {
   void start(const std::string& arguments) {
     const std::string channel = std::to_string(reinterpret_cast<INT_PTR>(toolReports_)) + "," +
                                 std::to_string(reinterpret_cast<INT_PTR>(toolRequests_));
-    SetEnvironmentVariableA(platform::kToolChannelVariable, channel.c_str());
+    SetEnvironmentVariableA(toolrun::kChannelVariable, channel.c_str());
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     std::string commandLine = "datutil.exe " + arguments;
     const bool started =
         CreateProcessA(DATUTIL_EXE_PATH, commandLine.data(), nullptr, nullptr, TRUE,
                        CREATE_NO_WINDOW, nullptr, folder_.path().c_str(), &startup, &tool_);
-    SetEnvironmentVariableA(platform::kToolChannelVariable, nullptr);
+    SetEnvironmentVariableA(toolrun::kChannelVariable, nullptr);
     ASSERT_TRUE(started);
     CloseHandle(std::exchange(toolReports_, nullptr));
     CloseHandle(std::exchange(toolRequests_, nullptr));
@@ -124,7 +124,7 @@ TEST_F(ToolChannelTest, AStopRequestEndsTheRunAsCtrlCDoesKeepingTheOldDat) {
   DWORD written = 0;
   ASSERT_TRUE(WriteFile(requests_, "what\nstop\n", 10, &written, nullptr));
   const std::vector<std::string> reports = readReports();
-  EXPECT_EQ(waitForTheEnd(), static_cast<DWORD>(platform::kStoppedOnWindows));
+  EXPECT_EQ(waitForTheEnd(), static_cast<DWORD>(toolrun::kStoppedOnWindows));
   EXPECT_EQ(reports.back(), "stopped");
   EXPECT_EQ(dat(), kOldDat);
   WIN32_FIND_DATAA found{};

@@ -1,0 +1,115 @@
+#include "toolrun/report.h"
+
+#include <charconv>
+#include <system_error>
+#include <utility>
+
+namespace toolrun {
+namespace {
+
+// Takes a line's fields apart from the left, each after the one blank that leads it: counts
+// one word at a time, then the rest of the line.
+class Fields {
+ public:
+  explicit Fields(std::string_view text) : text_(text) {}
+
+  // A count as the tool writes it: decimal digits.
+  bool count(long long& number) {
+    if (!takeBlank()) return false;
+    const std::string_view word = text_.substr(0, text_.find(' '));
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
+    if (error != std::errc() || end != word.data() + word.size() || number < 0) return false;
+    text_.remove_prefix(word.size());
+    return true;
+  }
+  bool rest(std::string& text) {
+    if (!takeBlank()) return false;
+    text = std::exchange(text_, {});
+    return true;
+  }
+  bool atEnd() const { return text_.empty(); }
+
+ private:
+  bool takeBlank() {
+    if (!text_.starts_with(' ')) return false;
+    text_.remove_prefix(1);
+    return true;
+  }
+
+  std::string_view text_;
+};
+
+void AppendCount(long long count, std::string& line) { line += ' ' + std::to_string(count); }
+void AppendRest(const std::string& text, std::string& line) { line += ' ' + text; }
+
+void AppendFields(const Hello& hello, std::string& line) { AppendCount(hello.version, line); }
+void AppendFields(const Total& total, std::string& line) { AppendCount(total.sources, line); }
+void AppendFields(const Done& done, std::string& line) { AppendCount(done.sources, line); }
+void AppendFields(const Written& written, std::string& line) {
+  AppendCount(written.games, line);
+  AppendCount(written.roms, line);
+  AppendCount(written.leftOut, line);
+  AppendRest(written.datName, line);
+}
+void AppendFields(const NotWritten& notWritten, std::string& line) {
+  AppendRest(notWritten.why, line);
+}
+void AppendFields(const Stopped&, std::string&) {}
+void AppendFields(const LogNotWritten& logNotWritten, std::string& line) {
+  AppendRest(logNotWritten.why, line);
+}
+
+bool ParseFields(Fields fields, Hello& hello) {
+  return fields.count(hello.version) && fields.atEnd();
+}
+bool ParseFields(Fields fields, Total& total) {
+  return fields.count(total.sources) && fields.atEnd();
+}
+bool ParseFields(Fields fields, Done& done) { return fields.count(done.sources) && fields.atEnd(); }
+bool ParseFields(Fields fields, Written& written) {
+  if (!fields.count(written.games) || !fields.count(written.roms) ||
+      !fields.count(written.leftOut)) {
+    return false;
+  }
+  return fields.rest(written.datName) && !written.datName.empty();
+}
+bool ParseFields(Fields fields, NotWritten& notWritten) { return fields.rest(notWritten.why); }
+bool ParseFields(Fields fields, Stopped&) { return fields.atEnd(); }
+bool ParseFields(Fields fields, LogNotWritten& logNotWritten) {
+  return fields.rest(logNotWritten.why);
+}
+
+template <typename Kind>
+std::optional<Report> DecodeAs(std::string_view fields) {
+  Kind kind;
+  if (!ParseFields(Fields(fields), kind)) return std::nullopt;
+  return kind;
+}
+
+// Tries each kind of report in turn for the line's word.
+template <typename... Kinds>
+std::optional<Report> DecodeWord(std::string_view word, std::string_view fields,
+                                 const std::variant<Kinds...>*) {
+  std::optional<Report> decoded;
+  ((word == Kinds::kWord ? (decoded = DecodeAs<Kinds>(fields), true) : false) || ...);
+  return decoded;
+}
+
+}  // namespace
+
+std::string Encode(const Report& report) {
+  return std::visit(
+      [](const auto& kind) {
+        std::string line(kind.kWord);
+        AppendFields(kind, line);
+        return line;
+      },
+      report);
+}
+
+std::optional<Report> Decode(std::string_view line) {
+  const std::string_view word = line.substr(0, line.find(' '));
+  return DecodeWord(word, line.substr(word.size()), static_cast<const Report*>(nullptr));
+}
+
+}  // namespace toolrun

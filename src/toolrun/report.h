@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+// What DatDesk's dat tool tells DatDesk over the channel: one line a report, UTF-8, ended by
+// "\n", led by the word of its kind. The last field of a line, a name or a reason, runs to the
+// end of the line. Both sides use these types: a kind without its encoding, its decoding or a
+// receiver's handling does not build.
+namespace toolrun {
+
+// The version of the channel that this tool speaks.
+inline constexpr long long kChannelVersion = 1;
+
+// First of all: the tool speaks the channel.
+struct Hello {
+  static constexpr std::string_view kWord = "datutil";
+  long long version = kChannelVersion;
+};
+
+// Once the sources are counted: archives and game folders to scan.
+struct Total {
+  static constexpr std::string_view kWord = "total";
+  long long sources = 0;
+};
+
+// As the sources finish, a few times a second, and the last one always.
+struct Done {
+  static constexpr std::string_view kWord = "done";
+  long long sources = 0;
+};
+
+// The dat, as -o named it, written (exit status 0, or 1 when games were left out).
+struct Written {
+  static constexpr std::string_view kWord = "written";
+  long long games = 0;
+  long long roms = 0;
+  long long leftOut = 0;
+  std::string datName;
+};
+
+// Nothing written (exit status 2), and why, as standard error says it.
+struct NotWritten {
+  static constexpr std::string_view kWord = "not-written";
+  std::string why;
+};
+
+// Stopped by a signal or a request; nothing written.
+struct Stopped {
+  static constexpr std::string_view kWord = "stopped";
+};
+
+// After Written: the log could not be written (exit status 1).
+struct LogNotWritten {
+  static constexpr std::string_view kWord = "log-not-written";
+  std::string why;
+};
+
+using Report = std::variant<Hello, Total, Done, Written, NotWritten, Stopped, LogNotWritten>;
+
+// The report's line, without its "\n".
+std::string Encode(const Report& report);
+
+// The report a line holds, without its "\n"; none for a line that is no report this side knows:
+// an unknown word, a count that is not decimal digits, a field missing or too many.
+std::optional<Report> Decode(std::string_view line);
+
+}  // namespace toolrun
