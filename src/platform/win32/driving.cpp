@@ -541,7 +541,7 @@ bool IsTextClipped(Form& form, std::string_view control) {
   if (IsOfClass(child, L"Static")) {
     // Wider, a wrapping label would only break its lines elsewhere.
     if (!LabelWraps(child)) return DrawsBeyond(child);
-    const SIZE needed = WrappedLabelExtent(child);
+    const SIZE needed = WrappedLabelExtent(child, client.right);
     return needed.cx > client.right || needed.cy > client.bottom;
   }
   if (IsOfClass(child, L"Button")) {

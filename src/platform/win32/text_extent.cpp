@@ -92,10 +92,10 @@ int ClientWidth(HWND control) {
   return client.right;
 }
 
-SIZE WrappedLabelExtent(HWND label) {
+SIZE WrappedLabelExtent(HWND label, int width) {
   const std::u16string text = WindowText(label);
   FontContext context(label);
-  RECT room{0, 0, ClientWidth(label), 0};
+  RECT room{0, 0, width, 0};
   DrawTextW(context.get(), WideOf(text), static_cast<int>(text.size()), &room,
             DT_CALCRECT | kWrappedFormat);
   return {room.right - room.left, room.bottom - room.top};
