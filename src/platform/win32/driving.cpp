@@ -17,7 +17,7 @@
 #include "platform/win32/form.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/text_extent.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/window_text.h"
 
 namespace platform::driving {
 
@@ -421,7 +421,7 @@ std::u16string AccessibleName(Form& form, std::string_view control) {
   const HRESULT named = accessible->get_accName(self, &name);
   accessible->Release();
   std::u16string text;
-  if (named == S_OK && name) text = TextOf(name, SysStringLen(name));
+  if (named == S_OK && name) text = win32::TextOf({name, SysStringLen(name)});
   SysFreeString(name);
   return text;
 }
@@ -485,7 +485,7 @@ WindowTraits Traits(Form& form) {
       wchar_t caption[256] = {};
       const int length = GetMenuStringW(menu, static_cast<UINT>(i), caption,
                                         static_cast<int>(std::size(caption)), MF_BYPOSITION);
-      traits.menuBarCommand += TextOf(caption, static_cast<size_t>(length));
+      traits.menuBarCommand += win32::TextOf({caption, static_cast<size_t>(length)});
       if (GetSubMenu(menu, i)) traits.menuBarCommand += u" (submenu)";
     }
   }
@@ -534,7 +534,7 @@ void HalveWidth(Form& form, std::string_view control) {
 
 std::u16string FontFamily(Form& form, std::string_view control) {
   const LOGFONTW font = FontOf(ControlOf(form, control));
-  return TextOf(font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE));
+  return std::u16string(win32::TextOf({font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE)}));
 }
 
 double FontPoints(Form& form, std::string_view control) {

@@ -13,7 +13,7 @@
 #include "platform/win32/list_box.h"
 #include "platform/win32/progress_bar.h"
 #include "platform/win32/text_extent.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/window_text.h"
 
 namespace platform {
 
@@ -52,7 +52,7 @@ HFONT CreateChosenFont(const FontChoice& choice) {
   const int height = -static_cast<int>(std::lround(choice.points * LogicalDpi() / 72.0));
   return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, WideOf(choice.face));
+                     DEFAULT_PITCH | FF_DONTCARE, win32::Wide(choice.face));
 }
 
 double PointsOf(HFONT font) {
@@ -192,7 +192,7 @@ class Win32Control : public Control {
 
   void setText(std::u16string_view text) override {
     if (list_) return;  // a list box's text is its selected entry
-    SetWindowTextW(window_, WideOf(std::u16string(text)));
+    SetWindowTextW(window_, win32::Wide(std::u16string(text)));
     if (kind_ != ControlKind::Label) return;
     SizeLabelToText(window_);
     // Screen readers learn that the label reads differently as a change of the name of the
@@ -295,12 +295,12 @@ void Win32Form::createWindow(const FormDesign& design) {
   HMENU menu = nullptr;
   if (design.menuCommand) {
     menu = CreateMenu();
-    AppendMenuW(menu, MF_STRING, kMenuCommandId, WideOf(design.menuCommand->caption));
+    AppendMenuW(menu, MF_STRING, kMenuCommandId, win32::Wide(design.menuCommand->caption));
   }
   RECT frame{0, 0, TwipsToPixels(design.clientWidth), TwipsToPixels(design.clientHeight)};
   AdjustWindowRectEx(&frame, style, menu != nullptr, exStyle);
   window_ =
-      CreateWindowExW(exStyle, kFormClass, WideOf(design.caption), style | WS_CLIPCHILDREN,
+      CreateWindowExW(exStyle, kFormClass, win32::Wide(design.caption), style | WS_CLIPCHILDREN,
                       CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                       frame.bottom - frame.top, nullptr, menu, GetModuleHandleW(nullptr), this);
   if (!window_) throw std::runtime_error("cannot create a window");
@@ -322,7 +322,7 @@ void Win32Form::addControl(const ControlDesign& design, int id, HFONT formFont, 
   if (design.kind == ControlKind::ProgressBar) RegisterProgressClass();
   const WindowKind kind = KindOf(design);
   HWND control = CreateWindowExW(
-      kind.exStyle, kind.className, WideOf(design.text),
+      kind.exStyle, kind.className, win32::Wide(design.text),
       WS_CHILD | kind.style | (design.visible ? WS_VISIBLE : 0) |
           (design.enabled ? 0 : WS_DISABLED),
       TwipsToPixels(design.rect.left), TwipsToPixels(design.rect.top),
@@ -388,7 +388,7 @@ void Win32Form::nameByLabels(const FormDesign& design) {
     const Win32Control& named =
         FoundOrThrow(FindControl(controls_, pair.control), "label pair", pair.label);
     if (named.kind() != ControlKind::ListBox) continue;
-    SetWindowTextW(named.window(), WideOf(DesignOf(design, pair.label).text));
+    SetWindowTextW(named.window(), win32::Wide(DesignOf(design, pair.label).text));
   }
 }
 
