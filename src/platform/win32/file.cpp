@@ -15,6 +15,7 @@
 
 #include "platform/hidden_name.h"
 #include "platform/win32/code_page.h"
+#include "platform/win32/error_text.h"
 
 namespace platform {
 namespace {
@@ -52,16 +53,7 @@ std::string ErrorText(DWORD error, const std::string& path) {
   for (const auto& common : kCommon) {
     if (common.error == error) return std::strerror(common.number);
   }
-  char* message = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&message), 0, nullptr);
-  std::string text = length > 0 ? std::string(message, length) : "error " + std::to_string(error);
-  LocalFree(message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return text;
+  return win32::SystemErrorText(error);
 }
 
 // Only a regular file is read or replaced: a handle of a disk file that is no folder. Consoles,
