@@ -65,4 +65,8 @@ std::u16string TextFromUtf8Replacing(std::string_view bytes) {
   return FromCodePage(CP_UTF8, 0, bytes).value_or(std::u16string());
 }
 
+std::u16string WidePath(std::string_view utf8Path) {
+  return TextFromUtf8(utf8Path).value_or(std::u16string());
+}
+
 }  // namespace platform::win32

@@ -23,6 +23,9 @@ bool IsUtf8(std::string_view bytes);
 std::optional<std::u16string> TextFromUtf8(std::string_view bytes);
 // Bytes that are not UTF-8 become U+FFFD.
 std::u16string TextFromUtf8Replacing(std::string_view bytes);
+// Paths come as UTF-8 and go to the wide interfaces as they are, whatever the ANSI code page
+// holds; text that is no UTF-8 names no file, and becomes empty.
+std::u16string WidePath(std::string_view utf8Path);
 
 // Text as the wide interfaces take it: to read, or for them to write into its characters.
 inline const wchar_t* Wide(const std::u16string& text) {

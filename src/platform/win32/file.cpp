@@ -23,14 +23,8 @@ namespace {
 // Each call moves at most this much, well inside what a DWORD count holds.
 constexpr DWORD kChunkBytes = 1 << 30;
 
-// Paths come as UTF-8 and go to the wide interfaces as they are, whatever the ANSI code page
-// holds; text that is no UTF-8 names no file.
-std::u16string WidePath(const std::string& path) {
-  return win32::TextFromUtf8(path).value_or(std::u16string());
-}
-
 bool HasAttribute(const std::string& path, DWORD attribute) {
-  const DWORD attributes = GetFileAttributesW(win32::Wide(WidePath(path)));
+  const DWORD attributes = GetFileAttributesW(win32::Wide(win32::WidePath(path)));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
@@ -103,7 +97,7 @@ std::string ReadRegularFile(HANDLE file, const std::string& path, std::uint64_t 
 // move, since the file can change while the new one is written. A missing file is created;
 // what is there but cannot be looked at, such as a busy pipe, is not replaced.
 std::string RefusalToReplace(const std::string& path) {
-  const HANDLE file = CreateFileW(win32::Wide(WidePath(path)), 0,
+  const HANDLE file = CreateFileW(win32::Wide(win32::WidePath(path)), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -146,7 +140,7 @@ DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
   while (true) {
     temp.path = folder;
     temp.path += HiddenNameBeside("~", name, "." + pid + "." + std::to_string(counter++) + ".tmp");
-    temp.handle = CreateFileW(win32::Wide(WidePath(temp.path)), GENERIC_WRITE, 0, nullptr,
+    temp.handle = CreateFileW(win32::Wide(win32::WidePath(temp.path)), GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return 0;
     if (GetLastError() != ERROR_FILE_EXISTS) return GetLastError();
@@ -160,8 +154,8 @@ HANDLE Handle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 DWORD PutInPlace(const std::string& temp, const std::string& target) {
   constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const std::u16string wideTemp = WidePath(temp);
-  const std::u16string wideTarget = WidePath(target);
+  const std::u16string wideTemp = win32::WidePath(temp);
+  const std::u16string wideTarget = win32::WidePath(target);
   const DWORD attributes = GetFileAttributesW(win32::Wide(wideTarget));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0 &&
       !SetFileAttributesW(win32::Wide(wideTemp), attributes & kKeptAttributes)) {
@@ -179,7 +173,7 @@ DWORD PutInPlace(const std::string& temp, const std::string& target) {
 ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   ReadResult result;
   const HANDLE file =
-      CreateFileW(win32::Wide(WidePath(path)), GENERIC_READ,
+      CreateFileW(win32::Wide(win32::WidePath(path)), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -216,7 +210,7 @@ FileReplacement::FileReplacement(const std::string& path) : targetPath_(path) {
 FileReplacement::~FileReplacement() {
   if (fd_ < 0) return;
   _close(fd_);
-  DeleteFileW(win32::Wide(WidePath(tempPath_)));
+  DeleteFileW(win32::Wide(win32::WidePath(tempPath_)));
 }
 
 void FileReplacement::write(std::string_view bytes) {
@@ -234,7 +228,7 @@ std::string FileReplacement::commit() {
   if (error.empty()) error = RefusalToReplace(targetPath_);
   if (error.empty()) error = ErrorText(PutInPlace(tempPath_, targetPath_), targetPath_);
   if (!error.empty()) {
-    DeleteFileW(win32::Wide(WidePath(tempPath_)));
+    DeleteFileW(win32::Wide(win32::WidePath(tempPath_)));
     return error;
   }
   return {};
