@@ -150,6 +150,7 @@ target_compile_definitions(datutil_core PRIVATE DATDESK_VERSION="${PROJECT_VERSI
 if(WIN32)
   target_sources(datutil_core PRIVATE
     src/platform/win32/code_page.cpp
+    src/platform/win32/error_text.cpp
     src/platform/win32/file.cpp
     src/platform/win32/file_lock.cpp
     src/platform/win32/process_id.cpp

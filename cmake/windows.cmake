@@ -25,6 +25,7 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 set(platform_core_sources
   src/platform/win32/code_page.cpp
   src/platform/win32/eight_bit.cpp
+  src/platform/win32/error_text.cpp
   src/platform/win32/file.cpp
   src/platform/win32/process.cpp
   src/platform/win32/tool_run.cpp

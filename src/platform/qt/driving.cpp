@@ -20,9 +20,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <deque>
 #include <stdexcept>
 
+#include "platform/announcement_record.h"
+#include "platform/control_lookup.h"
+#include "platform/message_box_answers.h"
 #include "platform/qt/form.h"
 #include "platform/qt/form_accessible.h"
 #include "platform/qt/list_view.h"
@@ -36,42 +38,21 @@ namespace {
 constexpr int kAccessKeyClickTimeoutMs = 5000;
 constexpr auto kWaitPatience = std::chrono::seconds(60);
 
-std::vector<ShownMessageBox>& Shown() {
-  static std::vector<ShownMessageBox> shown;
-  return shown;
-}
-
 QtForm& AsQt(Form& form) { return static_cast<QtForm&>(form); }
 
 QWidget& WidgetOf(Form& form, std::string_view name) {
-  QWidget* widget = AsQt(form).widget(name);
-  if (!widget) throw std::out_of_range("no control " + std::string(name));
-  return *widget;
+  return FoundOrThrow(AsQt(form).widget(name), "control", name);
 }
 
 EntryListView& ListOf(Form& form, std::string_view name) {
-  auto* list = dynamic_cast<EntryListView*>(&WidgetOf(form, name));
-  if (!list) throw std::out_of_range("no list box " + std::string(name));
-  return *list;
-}
-
-std::vector<std::u16string>& Announced() {
-  static std::vector<std::u16string> announced;
-  return announced;
+  return FoundOrThrow(dynamic_cast<EntryListView*>(&WidgetOf(form, name)), "list box", name);
 }
 
 // In place from the start, so that no announcement made before the first look is missed.
 [[maybe_unused]] const bool kListening = [] {
-  ListenToAnnouncements([](const QString& text) { Announced().push_back(FromQString(text)); });
+  ListenToAnnouncements([](const QString& text) { RecordAnnouncement(FromQString(text)); });
   return true;
 }();
-
-std::u16string WithoutAccessMarks(QString text) { return FromQString(text.remove(u'&')); }
-
-std::deque<std::u16string>& Answers() {
-  static std::deque<std::u16string> answers;
-  return answers;
-}
 
 void AnswerIfShown() {
   auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -80,22 +61,16 @@ void AnswerIfShown() {
   shown.caption = FromQString(box->windowTitle());
   shown.text = FromQString(box->text());
   shown.hasIcon = box->icon() != QMessageBox::NoIcon;
-  std::u16string answer;
-  if (!Answers().empty()) {
-    answer = std::move(Answers().front());
-    Answers().pop_front();
-  }
-  QAbstractButton* chosen = nullptr;
+  std::vector<QAbstractButton*> buttons;
   // In the order a Windows message box shows them.
   for (QMessageBox::StandardButton button :
        {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
     QAbstractButton* shownButton = box->button(button);
     if (!shownButton) continue;
-    shown.buttons.push_back(WithoutAccessMarks(shownButton->text()));
-    if (!chosen || shown.buttons.back() == answer) chosen = shownButton;
+    shown.buttons.push_back(FromQString(shownButton->text()));
+    buttons.push_back(shownButton);
   }
-  Shown().push_back(std::move(shown));
-  chosen->click();
+  buttons.at(RecordAndChooseAnswer(std::move(shown)))->click();
 }
 
 // Keyboard shortcuts reach only the active window, as for a user typing into it.
@@ -184,8 +159,6 @@ void AnswerMessageBoxes(const std::function<void()>& action) {
   action();
   watcher.stop();
 }
-
-void AnswerNextMessageBoxWith(std::u16string button) { Answers().push_back(std::move(button)); }
 
 void Click(Form& form, std::string_view control) {
   AnswerMessageBoxes([&] { QTest::mouseClick(&WidgetOf(form, control), Qt::LeftButton); });
@@ -277,15 +250,9 @@ bool IsEnabled(Form& form, std::string_view control) { return WidgetOf(form, con
 bool IsVisible(Form& form, std::string_view control) { return WidgetOf(form, control).isVisible(); }
 
 Progress ProgressOf(Form& form, std::string_view progressBar) {
-  auto* bar = dynamic_cast<QtProgressBar*>(&WidgetOf(form, progressBar));
-  if (!bar) throw std::out_of_range("no progress bar " + std::string(progressBar));
-  return {bar->value(), bar->maximum()};
-}
-
-std::vector<std::u16string> TakeAnnouncements() {
-  std::vector<std::u16string> announced;
-  announced.swap(Announced());
-  return announced;
+  const auto& bar = FoundOrThrow(dynamic_cast<QtProgressBar*>(&WidgetOf(form, progressBar)),
+                                 "progress bar", progressBar);
+  return {bar.value(), bar.maximum()};
 }
 
 bool IsDefaultButton(Form& form, std::string_view control) {
@@ -373,12 +340,6 @@ std::u16string FontFamily(Form& form, std::string_view control) {
 
 double FontPoints(Form& form, std::string_view control) {
   return WidgetOf(form, control).font().pointSizeF();
-}
-
-std::vector<ShownMessageBox> TakeShownMessageBoxes() {
-  std::vector<ShownMessageBox> shown;
-  shown.swap(Shown());
-  return shown;
 }
 
 void ProcessEvents() {

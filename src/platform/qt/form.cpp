@@ -8,14 +8,16 @@
 #include <QPushButton>
 #include <algorithm>
 #include <limits>
-#include <stdexcept>
 
+#include "platform/control_lookup.h"
+#include "platform/label_fit.h"
 #include "platform/qt/command_button.h"
 #include "platform/qt/form_accessible.h"
 #include "platform/qt/list_view.h"
 #include "platform/qt/progress_bar.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/twips.h"
+#include "platform/tab_order.h"
 
 namespace platform {
 
@@ -36,14 +38,17 @@ QFont FontFor(const FontChoice& choice) {
   return font;
 }
 
-// A wrapping label keeps its width and takes the height of its lines; any other takes the size
-// of its one line.
 void FitLabelToText(QLabel& label) {
-  if (label.wordWrap()) {
-    label.resize(label.width(), label.heightForWidth(label.width()));
-  } else {
-    label.adjustSize();
-  }
+  const LabelSize size =
+      FittedLabelSize(label.wordWrap(), label.width(),
+                      {[&label] {
+                         // What adjustSize() would give a child widget without a layout of its own.
+                         label.ensurePolished();
+                         const QSize hint = label.sizeHint();
+                         return LabelSize{hint.width(), hint.height()};
+                       },
+                       [&label](int width) { return label.heightForWidth(width); }});
+  label.resize(size.width, size.height);
 }
 
 QRect PixelsFor(const TwipsRect& rect) {
@@ -232,11 +237,7 @@ void QtForm::addControl(const ControlDesign& design) {
 }
 
 void QtForm::setTabOrder(const FormDesign& design) {
-  std::vector<const ControlDesign*> ordered;
-  for (const ControlDesign& control : design.controls) ordered.push_back(&control);
-  std::stable_sort(ordered.begin(), ordered.end(),
-                   [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
-  for (const ControlDesign* control : ordered) {
+  for (const ControlDesign* control : InTabOrder(design)) {
     if (control->kind == ControlKind::Label || control->kind == ControlKind::ProgressBar) {
       continue;
     }
@@ -253,32 +254,26 @@ void QtForm::nameByLabels(const FormDesign& design) {
   for (const LabelFor& pair : design.labels) {
     QWidget* named = widget(pair.control);
     auto* label = qobject_cast<QLabel*>(widget(pair.label));
-    if (!named || !label) throw std::out_of_range("no label pair " + pair.label);
+    if (!named || !label) ThrowNoSuchControl("label pair", pair.label);
     named->setAccessibleName(label->text());
   }
 }
 
 Control& QtForm::control(std::string_view name) {
-  auto found = controls_.find(name);
-  if (found == controls_.end()) throw std::out_of_range("no control " + std::string(name));
-  return *found->second;
+  return FoundOrThrow(FindControl(controls_, name), "control", name);
 }
 
 ListBox& QtForm::listBox(std::string_view name) {
-  auto* list = dynamic_cast<EntryListView*>(widget(name));
-  if (!list) throw std::out_of_range("no list box " + std::string(name));
-  return *list;
+  return FoundOrThrow(dynamic_cast<EntryListView*>(widget(name)), "list box", name);
 }
 
 ProgressBar& QtForm::progressBar(std::string_view name) {
-  auto* bar = dynamic_cast<QtProgressBar*>(widget(name));
-  if (!bar) throw std::out_of_range("no progress bar " + std::string(name));
-  return *bar;
+  return FoundOrThrow(dynamic_cast<QtProgressBar*>(widget(name)), "progress bar", name);
 }
 
 QWidget* QtForm::widget(std::string_view name) const {
-  auto found = controls_.find(name);
-  return found == controls_.end() ? nullptr : found->second->widget();
+  QtControl* found = FindControl(controls_, name);
+  return found ? found->widget() : nullptr;
 }
 
 std::string QtForm::nameOf(const QWidget* widget) const {

@@ -32,8 +32,7 @@ std::optional<std::u16string> FromCodePage(UINT codePage, DWORD flags, std::stri
   const int needed = MultiByteToWideChar(codePage, flags, bytes.data(), length, nullptr, 0);
   if (needed == 0) return std::nullopt;
   std::u16string text(needed, u'\0');
-  MultiByteToWideChar(codePage, flags, bytes.data(), length,
-                      reinterpret_cast<wchar_t*>(text.data()), needed);
+  MultiByteToWideChar(codePage, flags, bytes.data(), length, Wide(text), needed);
   return text;
 }
 
@@ -47,6 +46,10 @@ std::u16string TextFromAnsi(std::string_view bytes) {
   return FromCodePage(CP_ACP, 0, bytes).value_or(std::u16string());
 }
 
+std::u16string TextFromCodePage437(std::string_view bytes) {
+  return FromCodePage(437, 0, bytes).value_or(std::u16string());
+}
+
 std::string Utf8FromText(std::u16string_view text) { return ToCodePage(CP_UTF8, 0, text); }
 
 bool IsUtf8(std::string_view bytes) {
@@ -56,6 +59,14 @@ bool IsUtf8(std::string_view bytes) {
 
 std::optional<std::u16string> TextFromUtf8(std::string_view bytes) {
   return FromCodePage(CP_UTF8, MB_ERR_INVALID_CHARS, bytes);
+}
+
+std::u16string TextFromUtf8Replacing(std::string_view bytes) {
+  return FromCodePage(CP_UTF8, 0, bytes).value_or(std::u16string());
+}
+
+std::u16string WidePath(std::string_view utf8Path) {
+  return TextFromUtf8(utf8Path).value_or(std::u16string());
 }
 
 }  // namespace platform::win32

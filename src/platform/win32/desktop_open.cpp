@@ -5,7 +5,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "platform/win32/wide_text.h"
+#include "platform/win32/code_page.h"
 
 namespace platform {
 
@@ -13,7 +13,7 @@ namespace platform {
 bool ShowInFileManager(const std::u16string& filePath) {
   const HRESULT initialized = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   PIDLIST_ABSOLUTE item = nullptr;
-  bool shown = SUCCEEDED(SHParseDisplayName(WideOf(filePath), nullptr, &item, 0, nullptr));
+  bool shown = SUCCEEDED(SHParseDisplayName(win32::Wide(filePath), nullptr, &item, 0, nullptr));
   if (shown) {
     shown = SUCCEEDED(SHOpenFolderAndSelectItems(item, 0, nullptr, 0));
     CoTaskMemFree(item);
@@ -24,7 +24,7 @@ bool ShowInFileManager(const std::u16string& filePath) {
 
 bool OpenWithSystem(const std::u16string& filePath) {
   // ShellExecute's answer is greater than 32 when it succeeded.
-  return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", WideOf(filePath), nullptr,
+  return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", win32::Wide(filePath), nullptr,
                                                  nullptr, SW_SHOWNORMAL)) > 32;
 }
 

@@ -8,14 +8,16 @@
 #include <chrono>
 #include <cwchar>
 #include <cwctype>
-#include <deque>
 #include <map>
 #include <stdexcept>
 
+#include "platform/announcement_record.h"
+#include "platform/control_lookup.h"
+#include "platform/message_box_answers.h"
 #include "platform/win32/form.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/text_extent.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/window_text.h"
 
 namespace platform::driving {
 
@@ -28,16 +30,11 @@ constexpr auto kInputPatience = std::chrono::seconds(10);
 constexpr auto kWaitPatience = std::chrono::seconds(60);
 constexpr DWORD kWaitStepMs = 50;
 
-std::vector<ShownMessageBox>& Shown() {
-  static std::vector<ShownMessageBox> shown;
-  return shown;
-}
-
 Win32Form& AsWin32(Form& form) { return static_cast<Win32Form&>(form); }
 
 HWND ControlOf(Form& form, std::string_view name) {
   HWND control = AsWin32(form).controlHandle(name);
-  if (!control) throw std::out_of_range("no control " + std::string(name));
+  if (!control) ThrowNoSuchControl("control", name);
   return control;
 }
 
@@ -50,26 +47,21 @@ bool IsOfClass(HWND window, const wchar_t* className) {
 
 bool HasStyle(HWND window, LONG style) { return (GetWindowLongW(window, GWL_STYLE) & style) != 0; }
 
-std::vector<std::u16string>& Announced() {
-  static std::vector<std::u16string> announced;
-  return announced;
-}
-
 // Hears the name changes of labels on screen as a screen reader does, through the events the
 // window system passes on to those who listen. Heard inside the call that tells of the change,
 // it reads the text that was announced; a screen reader in a process of its own hears of it
 // later and reads the text then shown.
-void CALLBACK RecordAnnouncement(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
-                                 DWORD) {
+void CALLBACK HearNameChange(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD,
+                             DWORD) {
   if (object != OBJID_CLIENT || child != CHILDID_SELF || !IsWindowVisible(window)) return;
   if (!IsOfClass(window, L"Static")) return;
-  Announced().push_back(WindowText(window));
+  RecordAnnouncement(WindowText(window));
 }
 
 // In place from the start, so that no announcement made before the first look is missed.
 [[maybe_unused]] const HWINEVENTHOOK kAnnouncementHook = SetWinEventHook(
-    EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, GetModuleHandleW(nullptr),
-    &RecordAnnouncement, GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_INCONTEXT);
+    EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, GetModuleHandleW(nullptr), &HearNameChange,
+    GetCurrentProcessId(), GetCurrentThreadId(), WINEVENT_INCONTEXT);
 
 std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> children;
@@ -79,40 +71,27 @@ std::vector<HWND> Children(HWND parent) {
   return children;
 }
 
-std::u16string WithoutAccessMarks(std::u16string text) {
-  std::erase(text, u'&');
-  return text;
-}
-
 bool IsMessageBox(HWND window) {
   return IsOfClass(window, L"#32770") && GetDlgItem(window, kMessageBoxTextId) != nullptr;
-}
-
-std::deque<std::u16string>& Answers() {
-  static std::deque<std::u16string> answers;
-  return answers;
 }
 
 void RecordAndAnswer(HWND box) {
   ShownMessageBox shown;
   shown.caption = WindowText(box);
   shown.text = WindowText(GetDlgItem(box, kMessageBoxTextId));
-  std::u16string answer;
-  if (!Answers().empty()) {
-    answer = std::move(Answers().front());
-    Answers().pop_front();
-  }
-  int chosenButton = 0;
+  std::vector<int> buttonIds;
   for (HWND child : Children(box)) {
     if (!HasStyle(child, WS_VISIBLE)) continue;  // the buttons of other kinds of box
     if (IsOfClass(child, L"Button")) {
-      shown.buttons.push_back(WithoutAccessMarks(WindowText(child)));
-      if (!chosenButton || shown.buttons.back() == answer) chosenButton = GetDlgCtrlID(child);
+      shown.buttons.push_back(WindowText(child));
+      buttonIds.push_back(GetDlgCtrlID(child));
     } else if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
       shown.hasIcon = shown.hasIcon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
     }
   }
-  Shown().push_back(std::move(shown));
+  // Nothing may be thrown through the hook that calls this: a box without buttons gets id 0.
+  const std::size_t chosen = RecordAndChooseAnswer(std::move(shown));
+  const int chosenButton = buttonIds.empty() ? 0 : buttonIds[chosen];
   // Answered once the box runs its own loop, as a click on the button would.
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(chosenButton, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(box, chosenButton)));
@@ -341,8 +320,6 @@ void AnswerMessageBoxes(const std::function<void()>& action) {
   action();
 }
 
-void AnswerNextMessageBoxWith(std::u16string button) { Answers().push_back(std::move(button)); }
-
 void Click(Form& form, std::string_view control) {
   HWND button = ControlOf(form, control);
   AnswerMessageBoxes([&] {
@@ -444,7 +421,7 @@ std::u16string AccessibleName(Form& form, std::string_view control) {
   const HRESULT named = accessible->get_accName(self, &name);
   accessible->Release();
   std::u16string text;
-  if (named == S_OK && name) text = TextOf(name, SysStringLen(name));
+  if (named == S_OK && name) text = win32::TextOf({name, SysStringLen(name)});
   SysFreeString(name);
   return text;
 }
@@ -468,18 +445,10 @@ bool IsVisible(Form& form, std::string_view control) {
 // A marquee has no position or range that it shows.
 Progress ProgressOf(Form& form, std::string_view progressBar) {
   HWND bar = ControlOf(form, progressBar);
-  if (!IsOfClass(bar, PROGRESS_CLASSW)) {
-    throw std::out_of_range("no progress bar " + std::string(progressBar));
-  }
+  if (!IsOfClass(bar, PROGRESS_CLASSW)) ThrowNoSuchControl("progress bar", progressBar);
   if (HasStyle(bar, PBS_MARQUEE)) return {0, 0};
   return {static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)),
           static_cast<int>(SendMessageW(bar, PBM_GETRANGE, FALSE, 0))};
-}
-
-std::vector<std::u16string> TakeAnnouncements() {
-  std::vector<std::u16string> announced;
-  announced.swap(Announced());
-  return announced;
 }
 
 // The button that Enter clicks while no other button has the focus, showing as such.
@@ -516,7 +485,7 @@ WindowTraits Traits(Form& form) {
       wchar_t caption[256] = {};
       const int length = GetMenuStringW(menu, static_cast<UINT>(i), caption,
                                         static_cast<int>(std::size(caption)), MF_BYPOSITION);
-      traits.menuBarCommand += TextOf(caption, static_cast<size_t>(length));
+      traits.menuBarCommand += win32::TextOf({caption, static_cast<size_t>(length)});
       if (GetSubMenu(menu, i)) traits.menuBarCommand += u" (submenu)";
     }
   }
@@ -541,7 +510,7 @@ bool IsTextClipped(Form& form, std::string_view control) {
   if (IsOfClass(child, L"Static")) {
     // Wider, a wrapping label would only break its lines elsewhere.
     if (!LabelWraps(child)) return DrawsBeyond(child);
-    const SIZE needed = WrappedLabelExtent(child);
+    const SIZE needed = WrappedLabelExtent(child, client.right);
     return needed.cx > client.right || needed.cy > client.bottom;
   }
   if (IsOfClass(child, L"Button")) {
@@ -565,17 +534,11 @@ void HalveWidth(Form& form, std::string_view control) {
 
 std::u16string FontFamily(Form& form, std::string_view control) {
   const LOGFONTW font = FontOf(ControlOf(form, control));
-  return TextOf(font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE));
+  return std::u16string(win32::TextOf({font.lfFaceName, wcsnlen(font.lfFaceName, LF_FACESIZE)}));
 }
 
 double FontPoints(Form& form, std::string_view control) {
   return AsWin32(form).fontPoints(control);
-}
-
-std::vector<ShownMessageBox> TakeShownMessageBoxes() {
-  std::vector<ShownMessageBox> shown;
-  shown.swap(Shown());
-  return shown;
 }
 
 void ProcessEvents() { DeliverWaitingMessages(); }

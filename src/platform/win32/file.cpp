@@ -15,6 +15,7 @@
 
 #include "platform/hidden_name.h"
 #include "platform/win32/code_page.h"
+#include "platform/win32/error_text.h"
 
 namespace platform {
 namespace {
@@ -22,14 +23,8 @@ namespace {
 // Each call moves at most this much, well inside what a DWORD count holds.
 constexpr DWORD kChunkBytes = 1 << 30;
 
-// Paths come as UTF-8 and go to the wide interfaces as they are, whatever the ANSI code page
-// holds; text that is no UTF-8 names no file.
-std::u16string WidePath(const std::string& path) {
-  return win32::TextFromUtf8(path).value_or(std::u16string());
-}
-
 bool HasAttribute(const std::string& path, DWORD attribute) {
-  const DWORD attributes = GetFileAttributesW(win32::Wide(WidePath(path)));
+  const DWORD attributes = GetFileAttributesW(win32::Wide(win32::WidePath(path)));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & attribute) != 0;
 }
 
@@ -52,16 +47,7 @@ std::string ErrorText(DWORD error, const std::string& path) {
   for (const auto& common : kCommon) {
     if (common.error == error) return std::strerror(common.number);
   }
-  char* message = nullptr;
-  const DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<char*>(&message), 0, nullptr);
-  std::string text = length > 0 ? std::string(message, length) : "error " + std::to_string(error);
-  LocalFree(message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return text;
+  return win32::SystemErrorText(error);
 }
 
 // Only a regular file is read or replaced: a handle of a disk file that is no folder. Consoles,
@@ -114,7 +100,7 @@ std::string ReadRegularFile(HANDLE file, const std::string& path, std::uint64_t 
 std::string RefusalToReplace(const std::string& path, LinkAtPath linkAtPath) {
   const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS |
                       (linkAtPath == LinkAtPath::kReplaced ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  const HANDLE file = CreateFileW(win32::Wide(WidePath(path)), 0,
+  const HANDLE file = CreateFileW(win32::Wide(win32::WidePath(path)), 0,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, flags, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -157,7 +143,7 @@ DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
   while (true) {
     temp.path = folder;
     temp.path += HiddenNameBeside("~", name, "." + pid + "." + std::to_string(counter++) + ".tmp");
-    temp.handle = CreateFileW(win32::Wide(WidePath(temp.path)), GENERIC_WRITE, 0, nullptr,
+    temp.handle = CreateFileW(win32::Wide(win32::WidePath(temp.path)), GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return 0;
     if (GetLastError() != ERROR_FILE_EXISTS) return GetLastError();
@@ -171,8 +157,8 @@ HANDLE Handle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 DWORD PutInPlace(const std::string& temp, const std::string& target) {
   constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const std::u16string wideTemp = WidePath(temp);
-  const std::u16string wideTarget = WidePath(target);
+  const std::u16string wideTemp = win32::WidePath(temp);
+  const std::u16string wideTarget = win32::WidePath(target);
   const DWORD attributes = GetFileAttributesW(win32::Wide(wideTarget));
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0 &&
       !SetFileAttributesW(win32::Wide(wideTemp), attributes & kKeptAttributes)) {
@@ -190,7 +176,7 @@ DWORD PutInPlace(const std::string& temp, const std::string& target) {
 ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   ReadResult result;
   const HANDLE file =
-      CreateFileW(win32::Wide(WidePath(path)), GENERIC_READ,
+      CreateFileW(win32::Wide(win32::WidePath(path)), GENERIC_READ,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -228,7 +214,7 @@ FileReplacement::FileReplacement(const std::string& path, LinkAtPath linkAtPath)
 FileReplacement::~FileReplacement() {
   if (fd_ < 0) return;
   _close(fd_);
-  DeleteFileW(win32::Wide(WidePath(tempPath_)));
+  DeleteFileW(win32::Wide(win32::WidePath(tempPath_)));
 }
 
 void FileReplacement::write(std::string_view bytes) {
@@ -246,7 +232,7 @@ std::string FileReplacement::commit() {
   if (error.empty()) error = RefusalToReplace(targetPath_, linkAtPath_);
   if (error.empty()) error = ErrorText(PutInPlace(tempPath_, targetPath_), targetPath_);
   if (!error.empty()) {
-    DeleteFileW(win32::Wide(WidePath(tempPath_)));
+    DeleteFileW(win32::Wide(win32::WidePath(tempPath_)));
     return error;
   }
   return {};

@@ -21,12 +21,6 @@ std::string LockPathBeside(const std::string& path) {
   return path.substr(0, nameStart) + HiddenNameBeside("~", path.substr(nameStart), ".lock");
 }
 
-// Paths come as UTF-8 and go to the wide interface as they are; text that is no UTF-8 names
-// no file.
-std::u16string WidePath(const std::string& path) {
-  return win32::TextFromUtf8(path).value_or(std::u16string());
-}
-
 bool Missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 std::string ReadContent(HANDLE file) {
@@ -40,7 +34,7 @@ std::string ReadContent(HANDLE file) {
 // The holder shares its lock file for reading only, so a second writer is refused, and a reader
 // must share writing and deletion with it.
 std::string ReadHolder(const std::string& lockPath) {
-  const HANDLE file = CreateFileW(win32::Wide(WidePath(lockPath)), GENERIC_READ,
+  const HANDLE file = CreateFileW(win32::Wide(win32::WidePath(lockPath)), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return {};
@@ -74,7 +68,7 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORM
 // The lock is the lock file opened without sharing its writing: the system closes it when the
 // process ends, however it ends, and deletes it on that close.
 HANDLE OpenLock(const std::string& lockPath, DWORD disposition, DWORD flags) {
-  return CreateFileW(win32::Wide(WidePath(lockPath)), GENERIC_READ | GENERIC_WRITE | DELETE,
+  return CreateFileW(win32::Wide(win32::WidePath(lockPath)), GENERIC_READ | GENERIC_WRITE | DELETE,
                      FILE_SHARE_READ, nullptr, disposition, FILE_ATTRIBUTE_HIDDEN | flags, nullptr);
 }
 
@@ -83,7 +77,7 @@ HANDLE OpenLock(const std::string& lockPath, DWORD disposition, DWORD flags) {
 DWORD LookAt(const std::string& lockPath, BY_HANDLE_FILE_INFORMATION& information) {
   constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   const HANDLE probe =
-      CreateFileW(win32::Wide(WidePath(lockPath)), 0, kShareAll, nullptr, OPEN_EXISTING,
+      CreateFileW(win32::Wide(win32::WidePath(lockPath)), 0, kShareAll, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return GetLastError();
   const DWORD error = Examine(probe, information) ? 0 : GetLastError();

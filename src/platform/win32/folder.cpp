@@ -2,23 +2,12 @@
 
 #include <windows.h>
 
+#include "platform/win32/error_text.h"
 #include "platform/win32/folder_handle.h"
 #include "platform/win32/identity_from_information.h"
 
 namespace platform {
 namespace {
-
-std::string ErrorText(DWORD code) {
-  char text[256] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(code) : message;
-}
 
 // The long form takes no "." or ".." and no forward slashes: the system passes it on as it is.
 std::wstring LongForm(const std::filesystem::path& path) {
@@ -40,11 +29,11 @@ bool Information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& informati
       CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = ErrorText(GetLastError());
+    error = win32::SystemErrorText(GetLastError());
     return false;
   }
   const bool known = GetFileInformationByHandle(file, &information) != 0;
-  if (!known) error = ErrorText(GetLastError());
+  if (!known) error = win32::SystemErrorText(GetLastError());
   CloseHandle(file);
   return known;
 }
@@ -104,7 +93,7 @@ bool Folder::list(std::vector<Entry>& entries, std::string& error) const {
   const HANDLE search = FindFirstFileExW(Join(handle_->path, L"*").c_str(), FindExInfoBasic, &found,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (search == INVALID_HANDLE_VALUE) {
-    error = ErrorText(GetLastError());
+    error = win32::SystemErrorText(GetLastError());
     return false;
   }
   do {
@@ -114,7 +103,7 @@ bool Folder::list(std::vector<Entry>& entries, std::string& error) const {
   } while (FindNextFileW(search, &found));
   const DWORD code = GetLastError();
   FindClose(search);
-  if (code != ERROR_NO_MORE_FILES) error = ErrorText(code);
+  if (code != ERROR_NO_MORE_FILES) error = win32::SystemErrorText(code);
   return code == ERROR_NO_MORE_FILES;
 }
 

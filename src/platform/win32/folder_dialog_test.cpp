@@ -15,7 +15,7 @@
 #include "platform/form.h"
 #include "platform/temp_folder.h"
 #include "platform/win32/form.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/window_text.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ class FolderDialogTest : public testing::Test {
     const std::string eightBitPath = platform::EightBitFromText(path);
     SendMessageW(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(eightBitPath.c_str()));
     SHFILEINFOW shown{};
-    SHGetFileInfoW(platform::WideOf(path), 0, &shown, sizeof(shown), SHGFI_DISPLAYNAME);
+    SHGetFileInfoW(platform::win32::Wide(path), 0, &shown, sizeof(shown), SHGFI_DISPLAYNAME);
     return SelectedItem(dialog) == shown.szDisplayName;
   }
 

@@ -7,10 +7,13 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/control_lookup.h"
+#include "platform/label_fit.h"
+#include "platform/tab_order.h"
 #include "platform/win32/list_box.h"
 #include "platform/win32/progress_bar.h"
 #include "platform/win32/text_extent.h"
-#include "platform/win32/wide_text.h"
+#include "platform/win32/window_text.h"
 
 namespace platform {
 
@@ -49,7 +52,7 @@ HFONT CreateChosenFont(const FontChoice& choice) {
   const int height = -static_cast<int>(std::lround(choice.points * LogicalDpi() / 72.0));
   return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, WideOf(choice.face));
+                     DEFAULT_PITCH | FF_DONTCARE, win32::Wide(choice.face));
 }
 
 double PointsOf(HFONT font) {
@@ -92,16 +95,12 @@ const ControlDesign& DesignOf(const FormDesign& design, std::string_view name) {
   for (const ControlDesign& control : design.controls) {
     if (control.name == name) return control;
   }
-  throw std::out_of_range("no control " + std::string(name));
+  ThrowNoSuchControl("control", name);
 }
 
 // The tab order is the order of the child windows, so they are made in it. A label that names
 // a box is made just before it: assistive tools name a text box by the label in front of it.
 std::vector<const ControlDesign*> CreationOrder(const FormDesign& design) {
-  std::vector<const ControlDesign*> byTab;
-  for (const ControlDesign& control : design.controls) byTab.push_back(&control);
-  std::stable_sort(byTab.begin(), byTab.end(),
-                   [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
   const auto labelOf = [&design](const ControlDesign* control) -> const ControlDesign* {
     for (const LabelFor& pair : design.labels) {
       if (pair.control == control->name) return &DesignOf(design, pair.label);
@@ -113,7 +112,7 @@ std::vector<const ControlDesign*> CreationOrder(const FormDesign& design) {
                        [control](const LabelFor& pair) { return pair.label == control->name; });
   };
   std::vector<const ControlDesign*> ordered;
-  for (const ControlDesign* control : byTab) {
+  for (const ControlDesign* control : InTabOrder(design)) {
     if (isPairedLabel(control)) continue;
     if (const ControlDesign* label = labelOf(control)) ordered.push_back(label);
     ordered.push_back(control);
@@ -121,12 +120,16 @@ std::vector<const ControlDesign*> CreationOrder(const FormDesign& design) {
   return ordered;
 }
 
-// A wrapping label keeps its width and takes the height of its lines; any other takes the size
-// of its one line.
 void SizeLabelToText(HWND label) {
-  SIZE size = TextExtent(label, WindowText(label));
-  if (LabelWraps(label)) size = {ClientWidth(label), WrappedLabelExtent(label).cy};
-  SetWindowPos(label, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const LabelSize size =
+      FittedLabelSize(LabelWraps(label), ClientWidth(label),
+                      {[label] {
+                         const SIZE line = TextExtent(label, WindowText(label));
+                         return LabelSize{line.cx, line.cy};
+                       },
+                       [label](int width) { return WrappedLabelExtent(label, width).cy; }});
+  SetWindowPos(label, nullptr, 0, 0, size.width, size.height,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // As a static control paints its text: on the background and in the colours its window gives.
@@ -189,7 +192,7 @@ class Win32Control : public Control {
 
   void setText(std::u16string_view text) override {
     if (list_) return;  // a list box's text is its selected entry
-    SetWindowTextW(window_, WideOf(std::u16string(text)));
+    SetWindowTextW(window_, win32::Wide(std::u16string(text)));
     if (kind_ != ControlKind::Label) return;
     SizeLabelToText(window_);
     // Screen readers learn that the label reads differently as a change of the name of the
@@ -292,12 +295,12 @@ void Win32Form::createWindow(const FormDesign& design) {
   HMENU menu = nullptr;
   if (design.menuCommand) {
     menu = CreateMenu();
-    AppendMenuW(menu, MF_STRING, kMenuCommandId, WideOf(design.menuCommand->caption));
+    AppendMenuW(menu, MF_STRING, kMenuCommandId, win32::Wide(design.menuCommand->caption));
   }
   RECT frame{0, 0, TwipsToPixels(design.clientWidth), TwipsToPixels(design.clientHeight)};
   AdjustWindowRectEx(&frame, style, menu != nullptr, exStyle);
   window_ =
-      CreateWindowExW(exStyle, kFormClass, WideOf(design.caption), style | WS_CLIPCHILDREN,
+      CreateWindowExW(exStyle, kFormClass, win32::Wide(design.caption), style | WS_CLIPCHILDREN,
                       CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                       frame.bottom - frame.top, nullptr, menu, GetModuleHandleW(nullptr), this);
   if (!window_) throw std::runtime_error("cannot create a window");
@@ -319,7 +322,7 @@ void Win32Form::addControl(const ControlDesign& design, int id, HFONT formFont, 
   if (design.kind == ControlKind::ProgressBar) RegisterProgressClass();
   const WindowKind kind = KindOf(design);
   HWND control = CreateWindowExW(
-      kind.exStyle, kind.className, WideOf(design.text),
+      kind.exStyle, kind.className, win32::Wide(design.text),
       WS_CHILD | kind.style | (design.visible ? WS_VISIBLE : 0) |
           (design.enabled ? 0 : WS_DISABLED),
       TwipsToPixels(design.rect.left), TwipsToPixels(design.rect.top),
@@ -343,30 +346,22 @@ void Win32Form::addControl(const ControlDesign& design, int id, HFONT formFont, 
 }
 
 Control& Win32Form::control(std::string_view name) {
-  auto found = controls_.find(name);
-  if (found == controls_.end()) throw std::out_of_range("no control " + std::string(name));
-  return *found->second;
+  return FoundOrThrow(FindControl(controls_, name), "control", name);
 }
 
 ListBox& Win32Form::listBox(std::string_view name) {
-  auto found = controls_.find(name);
-  if (found == controls_.end() || !found->second->list()) {
-    throw std::out_of_range("no list box " + std::string(name));
-  }
-  return *found->second->list();
+  Win32Control* found = FindControl(controls_, name);
+  return FoundOrThrow(found ? found->list() : nullptr, "list box", name);
 }
 
 ProgressBar& Win32Form::progressBar(std::string_view name) {
-  auto found = controls_.find(name);
-  if (found == controls_.end() || !found->second->bar()) {
-    throw std::out_of_range("no progress bar " + std::string(name));
-  }
-  return *found->second->bar();
+  Win32Control* found = FindControl(controls_, name);
+  return FoundOrThrow(found ? found->bar() : nullptr, "progress bar", name);
 }
 
 HWND Win32Form::controlHandle(std::string_view name) const {
-  auto found = controls_.find(name);
-  return found == controls_.end() ? nullptr : found->second->window();
+  Win32Control* found = FindControl(controls_, name);
+  return found ? found->window() : nullptr;
 }
 
 std::string Win32Form::nameOf(HWND control) const {
@@ -383,19 +378,17 @@ HWND Win32Form::focusedControl() const {
 }
 
 double Win32Form::fontPoints(std::string_view name) const {
-  auto found = controls_.find(name);
-  if (found == controls_.end()) throw std::out_of_range("no control " + std::string(name));
-  return found->second->points();
+  return FoundOrThrow(FindControl(controls_, name), "control", name).points();
 }
 
 // A list box's name is read from its own text where no accessibility proxy stands in for it
 // (Wine has none for list boxes), so it carries its label's text, which it never shows.
 void Win32Form::nameByLabels(const FormDesign& design) {
   for (const LabelFor& pair : design.labels) {
-    auto named = controls_.find(pair.control);
-    if (named == controls_.end()) throw std::out_of_range("no label pair " + pair.label);
-    if (named->second->kind() != ControlKind::ListBox) continue;
-    SetWindowTextW(named->second->window(), WideOf(DesignOf(design, pair.label).text));
+    const Win32Control& named =
+        FoundOrThrow(FindControl(controls_, pair.control), "label pair", pair.label);
+    if (named.kind() != ControlKind::ListBox) continue;
+    SetWindowTextW(named.window(), win32::Wide(DesignOf(design, pair.label).text));
   }
 }
 

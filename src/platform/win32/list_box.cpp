@@ -1,6 +1,6 @@
 #include "platform/win32/list_box.h"
 
-#include "platform/win32/wide_text.h"
+#include "platform/win32/code_page.h"
 
 namespace platform {
 
@@ -52,14 +52,14 @@ std::u16string Win32ListBox::item(int index) const {
   if (length == LB_ERR) return {};
   std::u16string text(static_cast<size_t>(length), u'\0');
   const LRESULT copied = SendMessageW(window_, LB_GETTEXT, static_cast<WPARAM>(index),
-                                      reinterpret_cast<LPARAM>(text.data()));
+                                      reinterpret_cast<LPARAM>(win32::Wide(text)));
   text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(copied));
   return Unescaped(std::move(text));
 }
 
 void Win32ListBox::addItem(std::u16string text) {
   SendMessageW(window_, LB_ADDSTRING, 0,
-               reinterpret_cast<LPARAM>(WideOf(Escaped(std::move(text)))));
+               reinterpret_cast<LPARAM>(win32::Wide(Escaped(std::move(text)))));
 }
 
 void Win32ListBox::addItems(std::vector<std::u16string> texts) {

@@ -1,8 +1,8 @@
 #include "platform/message_box.h"
 
 #include "platform/application.h"
+#include "platform/win32/code_page.h"
 #include "platform/win32/form.h"
-#include "platform/win32/wide_text.h"
 
 namespace platform {
 
@@ -42,8 +42,8 @@ MessageAnswer AnswerOf(int button) {
 }  // namespace
 
 MessageAnswer ShowMessageBox(const std::u16string& text, MessageButtons buttons) {
-  return AnswerOf(MessageBoxW(ActiveForm(), WideOf(text), WideOf(std::u16string(kApplicationTitle)),
-                              TypeOf(buttons)));
+  return AnswerOf(MessageBoxW(ActiveForm(), win32::Wide(text),
+                              win32::Wide(std::u16string(kApplicationTitle)), TypeOf(buttons)));
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/win32/code_page.h"
+
 namespace platform {
 
 std::u16string ApplicationFolder() {
@@ -14,7 +16,7 @@ std::u16string ApplicationFolder() {
          path.size()) {
     path.resize(path.size() * 2);
   }
-  const std::u16string file(reinterpret_cast<const char16_t*>(path.data()), length);
+  const std::u16string file(win32::TextOf({path.data(), length}));
   return file.substr(0, file.find_last_of(u'\\'));
 }
 

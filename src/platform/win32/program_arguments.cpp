@@ -16,7 +16,7 @@ std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
   for (int at = 1; wide != nullptr && at < count; ++at) {
-    arguments.push_back(win32::Utf8FromText(reinterpret_cast<const char16_t*>(wide[at])));
+    arguments.push_back(win32::Utf8FromText(win32::TextOf(wide[at])));
   }
   LocalFree(wide);
   return arguments;

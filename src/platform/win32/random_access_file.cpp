@@ -4,33 +4,11 @@
 
 #include <algorithm>
 
+#include "platform/win32/error_text.h"
 #include "platform/win32/folder_handle.h"
 #include "platform/win32/identity_from_information.h"
 
 namespace platform {
-namespace {
-
-std::string ErrorText(DWORD code) {
-  wchar_t* message = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::string text;
-  if (length > 0) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), nullptr, 0,
-                                         nullptr, nullptr);
-    text.resize(static_cast<size_t>(size));
-    WideCharToMultiByte(CP_UTF8, 0, message, static_cast<int>(length), text.data(), size, nullptr,
-                        nullptr);
-  }
-  LocalFree(message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return text.empty() ? "error " + std::to_string(code) : text;
-}
-
-}  // namespace
 
 struct RandomAccessFile::Handle {
   explicit Handle(HANDLE file) : file(file) {}
@@ -51,7 +29,7 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::filesystem::
   const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = ErrorText(GetLastError());
+    error = win32::SystemErrorText(GetLastError());
     return nullptr;
   }
   auto handle = std::make_unique<Handle>(file);
@@ -87,7 +65,7 @@ std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte>
     if (!ReadFile(handle_->file, buffer.data() + done, want, &count, &position)) {
       const DWORD code = GetLastError();
       if (code == ERROR_HANDLE_EOF) break;
-      error = ErrorText(code);
+      error = win32::SystemErrorText(code);
       return -1;
     }
     if (count == 0) break;

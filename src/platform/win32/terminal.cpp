@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/win32/code_page.h"
+
 namespace platform {
 namespace {
 
@@ -22,16 +24,13 @@ bool StandardErrorIsTerminal() { return IsConsole(StandardError()); }
 void WriteStandardError(std::string_view utf8) {
   const HANDLE handle = StandardError();
   if (utf8.empty() || handle == nullptr || handle == INVALID_HANDLE_VALUE) return;
-  const int size = static_cast<int>(utf8.size());
   DWORD written = 0;
   if (!IsConsole(handle)) {
-    WriteFile(handle, utf8.data(), static_cast<DWORD>(size), &written, nullptr);
+    WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
     return;
   }
-  std::wstring wide(
-      static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), static_cast<int>(wide.size()));
-  WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+  const std::u16string text = win32::TextFromUtf8Replacing(utf8);
+  WriteConsoleW(handle, win32::Wide(text), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 }  // namespace platform

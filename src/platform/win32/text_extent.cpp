@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/win32/wide_text.h"
+#include "platform/win32/window_text.h"
 
 namespace platform {
 
@@ -36,7 +36,7 @@ class FontContext {
 SIZE TextExtent(HWND control, const std::u16string& text) {
   FontContext context(control);
   SIZE size{};
-  GetTextExtentPoint32W(context.get(), WideOf(text), static_cast<int>(text.size()), &size);
+  GetTextExtentPoint32W(context.get(), win32::Wide(text), static_cast<int>(text.size()), &size);
   // A last letter whose ink reaches beyond its advance, as the "f" of a large Arial does,
   // needs that room too.
   ABC last{};
@@ -57,10 +57,10 @@ void DrawMeasuredText(HWND control, HDC context, const RECT& room, const std::u1
   SIZE size{};
   const HGDIOBJ previousFont =
       SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  GetTextExtentExPointW(context, WideOf(text), length, 0, nullptr, ends.data(), &size);
+  GetTextExtentExPointW(context, win32::Wide(text), length, 0, nullptr, ends.data(), &size);
   std::vector<int> advances(text.size());
   for (size_t i = 0; i < ends.size(); ++i) advances[i] = ends[i] - (i > 0 ? ends[i - 1] : 0);
-  ExtTextOutW(context, room.left, room.top, ETO_CLIPPED, &room, WideOf(text),
+  ExtTextOutW(context, room.left, room.top, ETO_CLIPPED, &room, win32::Wide(text),
               static_cast<UINT>(length), advances.data());
   SelectObject(context, previousFont);
 }
@@ -68,7 +68,7 @@ void DrawMeasuredText(HWND control, HDC context, const RECT& room, const std::u1
 SIZE WrappedTextExtent(HWND control, const std::u16string& text, int width) {
   FontContext context(control);
   RECT room{0, 0, width, 0};
-  DrawTextW(context.get(), WideOf(text), static_cast<int>(text.size()), &room,
+  DrawTextW(context.get(), win32::Wide(text), static_cast<int>(text.size()), &room,
             DT_CALCRECT | DT_WORDBREAK | DT_CENTER);
   return {room.right - room.left, room.bottom - room.top};
 }
@@ -92,11 +92,11 @@ int ClientWidth(HWND control) {
   return client.right;
 }
 
-SIZE WrappedLabelExtent(HWND label) {
+SIZE WrappedLabelExtent(HWND label, int width) {
   const std::u16string text = WindowText(label);
   FontContext context(label);
-  RECT room{0, 0, ClientWidth(label), 0};
-  DrawTextW(context.get(), WideOf(text), static_cast<int>(text.size()), &room,
+  RECT room{0, 0, width, 0};
+  DrawTextW(context.get(), win32::Wide(text), static_cast<int>(text.size()), &room,
             DT_CALCRECT | kWrappedFormat);
   return {room.right - room.left, room.bottom - room.top};
 }
@@ -105,7 +105,7 @@ void DrawWrappedText(HWND control, HDC context, const RECT& room, const std::u16
   const HGDIOBJ previousFont =
       SelectObject(context, reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0)));
   RECT drawn = room;
-  DrawTextW(context, WideOf(text), static_cast<int>(text.size()), &drawn, kWrappedFormat);
+  DrawTextW(context, win32::Wide(text), static_cast<int>(text.size()), &drawn, kWrappedFormat);
   SelectObject(context, previousFont);
 }
 

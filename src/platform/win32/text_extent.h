@@ -22,8 +22,8 @@ void MarkLabelWrapping(HWND label);
 void UnmarkLabelWrapping(HWND label);
 bool LabelWraps(HWND label);
 int ClientWidth(HWND control);
-// The room the label's own text takes, wrapped within its width.
-SIZE WrappedLabelExtent(HWND label);
+// The room the label's own text takes, wrapped within the width as the label draws it.
+SIZE WrappedLabelExtent(HWND label, int width);
 void DrawWrappedText(HWND control, HDC context, const RECT& room, const std::u16string& text);
 
 }  // namespace platform
