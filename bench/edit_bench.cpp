@@ -5,11 +5,14 @@
 #include <chrono>
 #include <functional>
 
+#include "customlist/custom_window.h"
 #include "figures.h"
 #include "open_editor.h"
 #include "platform/driving.h"
 
 namespace {
+
+using namespace customlist::controls;
 
 namespace driving = platform::driving;
 using Clock = std::chrono::steady_clock;
@@ -41,19 +44,19 @@ void TimeOperation(benchmark::State& state, const char* figure, const Operation&
   }
 }
 
-void ClickAdd(platform::Form& form) { driving::Click(form, "Add"); }
+void ClickAdd(platform::Form& form) { driving::Click(form, kAdd); }
 
 void BM_Add(benchmark::State& state) {
   TimeOperation(state, "add", {{}, ClickAdd, [](platform::Form& form, int last) {
-                                 driving::ClickItem(form, "UserDat", last);
-                                 driving::Click(form, "Delete");
+                                 driving::ClickItem(form, kUserDat, last);
+                                 driving::Click(form, kDelete);
                                }});
 }
 
 void BM_Update(benchmark::State& state) {
   TimeOperation(
       state, "update",
-      {[](platform::Form& form, int middle) { driving::DoubleClickItem(form, "UserDat", middle); },
+      {[](platform::Form& form, int middle) { driving::DoubleClickItem(form, kUserDat, middle); },
        ClickAdd,
        {}});
 }
@@ -61,8 +64,8 @@ void BM_Update(benchmark::State& state) {
 void BM_Delete(benchmark::State& state) {
   TimeOperation(
       state, "delete",
-      {[](platform::Form& form, int middle) { driving::ClickItem(form, "UserDat", middle); },
-       [](platform::Form& form) { driving::Click(form, "Delete"); },
+      {[](platform::Form& form, int middle) { driving::ClickItem(form, kUserDat, middle); },
+       [](platform::Form& form) { driving::Click(form, kDelete); },
        [](platform::Form& form, int) { ClickAdd(form); }});
 }
 

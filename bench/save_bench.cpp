@@ -10,12 +10,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "customlist/custom_window.h"
 #include "customlist/list_file.h"
 #include "figures.h"
 #include "open_editor.h"
 #include "platform/driving.h"
 
 namespace {
+
+using namespace customlist::controls;
 
 using Clock = std::chrono::steady_clock;
 
@@ -33,7 +36,7 @@ void BM_SaveEditor(benchmark::State& state) {
   bench::OpenEditor editor(entries);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
     const Clock::time_point start = Clock::now();
-    platform::driving::Click(editor.form(), "Save");
+    platform::driving::Click(editor.form(), kSave);
     bench::Settle();
     const double seconds = SecondsSince(start);
     // A failed save says so in a message box, which the click answers; it must not count.

@@ -9,6 +9,7 @@ namespace app {
 
 namespace {
 
+using namespace start_controls;
 using platform::ControlKind;
 
 platform::FormDesign StartDesign() {
@@ -21,27 +22,32 @@ platform::FormDesign StartDesign() {
   design.border = platform::FormBorder::FixedToolWindow;
   design.font = arial;
   design.controls = {
-      {"Label1",
-       ControlKind::Label,
-       u"What would you like to do?",
-       {720, 240, 3420, 348},
-       0,
-       true,
-       true,
-       false,
-       msSansSerif},
-      {"Command1", ControlKind::CommandButton, u"Auto Generate a Dat", {240, 840, 1692, 492}, 1},
-      {"Command2",
-       ControlKind::CommandButton,
-       u"Manually Create a lst File",
-       {2760, 840, 1692, 492},
-       2},
-      {"Label2",
-       ControlKind::Label,
-       u"(Only for a single Folder of Zips)",
-       {0, 1440, 2208, 192},
-       3},
-      {"Label3", ControlKind::Label, u"(Best for pc gamelists, ect.)", {2640, 1440, 1932, 192}, 4},
+      {.name = kLabel1,
+       .kind = ControlKind::Label,
+       .text = u"What would you like to do?",
+       .rect = {720, 240, 3420, 348},
+       .tabIndex = 0,
+       .font = msSansSerif},
+      {.name = kCommand1,
+       .kind = ControlKind::CommandButton,
+       .text = u"Auto Generate a Dat",
+       .rect = {240, 840, 1692, 492},
+       .tabIndex = 1},
+      {.name = kCommand2,
+       .kind = ControlKind::CommandButton,
+       .text = u"Manually Create a lst File",
+       .rect = {2760, 840, 1692, 492},
+       .tabIndex = 2},
+      {.name = kLabel2,
+       .kind = ControlKind::Label,
+       .text = u"(Only for a single Folder of Zips)",
+       .rect = {0, 1440, 2208, 192},
+       .tabIndex = 3},
+      {.name = kLabel3,
+       .kind = ControlKind::Label,
+       .text = u"(Best for pc gamelists, ect.)",
+       .rect = {2640, 1440, 1932, 192},
+       .tabIndex = 4},
   };
   return design;
 }
@@ -51,8 +57,8 @@ platform::FormDesign StartDesign() {
 platform::Form& ShowStartWindow() {
   platform::InitCommonControls();
   platform::Form& start = platform::LoadForm(StartDesign());
-  start.control("Command1").onClick([&start] { generate::ChooseAutomatic(start); });
-  start.control("Command2").onClick([&start] { customlist::ChooseManual(start); });
+  start.control(kCommand1).onClick([&start] { generate::ChooseAutomatic(start); });
+  start.control(kCommand2).onClick([&start] { customlist::ChooseManual(start); });
   start.show();
   return start;
 }

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace app::start_controls;
+
 using platform::driving::PixelRect;
 
 TEST(StartWindow, IsAFixedToolWindowLaidOutAt96Dpi) {
@@ -27,12 +29,12 @@ TEST(StartWindow, IsAFixedToolWindowLaidOutAt96Dpi) {
   EXPECT_FALSE(traits.inTaskbar);
   EXPECT_FALSE(traits.hasMenuBar);
 
-  EXPECT_EQ(platform::driving::ControlRect(start, "Command1"), (PixelRect{16, 56, 113, 33}));
-  EXPECT_EQ(platform::driving::ControlRect(start, "Command2"), (PixelRect{184, 56, 113, 33}));
+  EXPECT_EQ(platform::driving::ControlRect(start, kCommand1), (PixelRect{16, 56, 113, 33}));
+  EXPECT_EQ(platform::driving::ControlRect(start, kCommand2), (PixelRect{184, 56, 113, 33}));
   const struct {
     const char* name;
     int left, top;
-  } labels[] = {{"Label1", 48, 16}, {"Label2", 0, 96}, {"Label3", 176, 96}};
+  } labels[] = {{kLabel1, 48, 16}, {kLabel2, 0, 96}, {kLabel3, 176, 96}};
   for (const auto& label : labels) {
     const PixelRect place = platform::driving::ControlRect(start, label.name);
     EXPECT_EQ(place.left, label.left) << label.name;
@@ -42,24 +44,24 @@ TEST(StartWindow, IsAFixedToolWindowLaidOutAt96Dpi) {
 
 TEST(StartWindow, UsesItsFontsAndClipsNoText) {
   platform::Form& start = app::ShowStartWindow();
-  for (const char* name : {"Command1", "Command2", "Label2", "Label3"}) {
+  for (const char* name : {kCommand1, kCommand2, kLabel2, kLabel3}) {
     EXPECT_EQ(platform::driving::FontFamily(start, name), u"Arial") << name;
     EXPECT_DOUBLE_EQ(platform::driving::FontPoints(start, name), 7.8) << name;
   }
-  EXPECT_EQ(platform::driving::FontFamily(start, "Label1"), u"MS Sans Serif");
-  EXPECT_DOUBLE_EQ(platform::driving::FontPoints(start, "Label1"), 13.8);
-  for (const char* name : {"Label1", "Command1", "Command2", "Label2", "Label3"}) {
+  EXPECT_EQ(platform::driving::FontFamily(start, kLabel1), u"MS Sans Serif");
+  EXPECT_DOUBLE_EQ(platform::driving::FontPoints(start, kLabel1), 13.8);
+  for (const char* name : {kLabel1, kCommand1, kCommand2, kLabel2, kLabel3}) {
     EXPECT_FALSE(platform::driving::IsTextClipped(start, name)) << name;
   }
 }
 
 TEST(StartWindow, StartsWithFocusOnTheAutomaticChoiceAndNoDefaultButton) {
   platform::Form& start = app::ShowStartWindow();
-  EXPECT_EQ(platform::driving::FocusedControl(start), "Command1");
-  EXPECT_FALSE(platform::driving::IsDefaultButton(start, "Command1"));
-  EXPECT_FALSE(platform::driving::IsDefaultButton(start, "Command2"));
+  EXPECT_EQ(platform::driving::FocusedControl(start), kCommand1);
+  EXPECT_FALSE(platform::driving::IsDefaultButton(start, kCommand1));
+  EXPECT_FALSE(platform::driving::IsDefaultButton(start, kCommand2));
   platform::driving::PressKey(start, platform::driving::Key::Tab);
-  EXPECT_EQ(platform::driving::FocusedControl(start), "Command2");
+  EXPECT_EQ(platform::driving::FocusedControl(start), kCommand2);
 }
 
 struct Choice {
@@ -93,8 +95,8 @@ TEST_P(StartWindowChoice, LeavesOnlyTheChosenWindowWhoseCloseEndsTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothChoices, StartWindowChoice,
-                         testing::Values(Choice{"Command1", u"Generate From Folder"},
-                                         Choice{"Command2", u"Manual Dat Creation"}));
+                         testing::Values(Choice{kCommand1, u"Generate From Folder"},
+                                         Choice{kCommand2, u"Manual Dat Creation"}));
 
 TEST(StartWindow, ClosedWithoutAChoiceEndsTheRun) {
   platform::Form& start = app::ShowStartWindow();

@@ -11,6 +11,7 @@ namespace customlist {
 
 namespace {
 
+using namespace controls;
 using platform::ControlKind;
 
 // The mode lives only in the caption of the Add button.
@@ -24,44 +25,101 @@ platform::FormDesign CustomDesign() {
   design.clientHeight = 4212;
   design.border = platform::FormBorder::Sizable;
   design.controls = {
-      {"Emulator(0)", ControlKind::Label, u"Emulator", {120, 0, 852, 192}, 12},
-      {"Emu", ControlKind::TextBox, u"Custom", {120, 240, 4932, 288}, 0, false},
-      {"Emulator(1)", ControlKind::Label, u"Game Name", {120, 600, 924, 192}, 13},
-      {"Desc", ControlKind::TextBox, u"", {120, 840, 4932, 288}, 1},
-      {"Emulator(2)", ControlKind::Label, u"Rom Name", {120, 1200, 828, 192}, 14},
-      {"Emulator(3)", ControlKind::Label, u"CloneOf", {1320, 1200, 576, 192}, 15},
-      {"Emulator(4)", ControlKind::Label, u"Year", {2520, 1200, 348, 192}, 16},
-      {"Emulator(5)", ControlKind::Label, u"Version added", {3720, 1200, 1068, 192}, 17},
-      {"Rom", ControlKind::TextBox, u"", {120, 1440, 972, 288}, 2},
-      {"Clone", ControlKind::TextBox, u"", {1320, 1440, 972, 288}, 3},
-      {"Year", ControlKind::TextBox, u"", {2520, 1440, 972, 288}, 4},
-      {"Ver", ControlKind::TextBox, u"", {3720, 1440, 972, 288}, 5},
-      {"Emulator(6)", ControlKind::Label, u"Manufacturer", {120, 1800, 924, 192}, 18},
-      {"Emulator(7)", ControlKind::Label, u"Game Category", {2880, 1800, 1140, 192}, 19},
-      {"Manu", ControlKind::TextBox, u"", {120, 2040, 2532, 288}, 6},
-      {"Cat", ControlKind::TextBox, u"", {2880, 2040, 2172, 288}, 7},
-      {"Add", ControlKind::CommandButton, kAddCaption, {480, 2520, 972, 252}, 8, true, true, true},
-      {"Delete", ControlKind::CommandButton, u"D&elete", {2160, 2520, 972, 252}, 9},
-      {"Save", ControlKind::CommandButton, u"&Save", {3840, 2520, 972, 252}, 10},
-      {"Emulator(8)", ControlKind::Label, u"Custom List So Far", {120, 2880, 1332, 192}, 20},
-      {"UserDat", ControlKind::ListBox, u"", {120, 3120, 4932, 816}, 11},
+      {.name = kEmulator[0],
+       .kind = ControlKind::Label,
+       .text = u"Emulator",
+       .rect = {120, 0, 852, 192},
+       .tabIndex = 12},
+      {.name = kEmu,
+       .kind = ControlKind::TextBox,
+       .text = u"Custom",
+       .rect = {120, 240, 4932, 288},
+       .tabIndex = 0,
+       .enabled = false},
+      {.name = kEmulator[1],
+       .kind = ControlKind::Label,
+       .text = u"Game Name",
+       .rect = {120, 600, 924, 192},
+       .tabIndex = 13},
+      {.name = kDesc, .kind = ControlKind::TextBox, .rect = {120, 840, 4932, 288}, .tabIndex = 1},
+      {.name = kEmulator[2],
+       .kind = ControlKind::Label,
+       .text = u"Rom Name",
+       .rect = {120, 1200, 828, 192},
+       .tabIndex = 14},
+      {.name = kEmulator[3],
+       .kind = ControlKind::Label,
+       .text = u"CloneOf",
+       .rect = {1320, 1200, 576, 192},
+       .tabIndex = 15},
+      {.name = kEmulator[4],
+       .kind = ControlKind::Label,
+       .text = u"Year",
+       .rect = {2520, 1200, 348, 192},
+       .tabIndex = 16},
+      {.name = kEmulator[5],
+       .kind = ControlKind::Label,
+       .text = u"Version added",
+       .rect = {3720, 1200, 1068, 192},
+       .tabIndex = 17},
+      {.name = kRom, .kind = ControlKind::TextBox, .rect = {120, 1440, 972, 288}, .tabIndex = 2},
+      {.name = kClone, .kind = ControlKind::TextBox, .rect = {1320, 1440, 972, 288}, .tabIndex = 3},
+      {.name = kYear, .kind = ControlKind::TextBox, .rect = {2520, 1440, 972, 288}, .tabIndex = 4},
+      {.name = kVer, .kind = ControlKind::TextBox, .rect = {3720, 1440, 972, 288}, .tabIndex = 5},
+      {.name = kEmulator[6],
+       .kind = ControlKind::Label,
+       .text = u"Manufacturer",
+       .rect = {120, 1800, 924, 192},
+       .tabIndex = 18},
+      {.name = kEmulator[7],
+       .kind = ControlKind::Label,
+       .text = u"Game Category",
+       .rect = {2880, 1800, 1140, 192},
+       .tabIndex = 19},
+      {.name = kManu, .kind = ControlKind::TextBox, .rect = {120, 2040, 2532, 288}, .tabIndex = 6},
+      {.name = kCat, .kind = ControlKind::TextBox, .rect = {2880, 2040, 2172, 288}, .tabIndex = 7},
+      {.name = kAdd,
+       .kind = ControlKind::CommandButton,
+       .text = kAddCaption,
+       .rect = {480, 2520, 972, 252},
+       .tabIndex = 8,
+       .isDefault = true},
+      {.name = kDelete,
+       .kind = ControlKind::CommandButton,
+       .text = u"D&elete",
+       .rect = {2160, 2520, 972, 252},
+       .tabIndex = 9},
+      {.name = kSave,
+       .kind = ControlKind::CommandButton,
+       .text = u"&Save",
+       .rect = {3840, 2520, 972, 252},
+       .tabIndex = 10},
+      {.name = kEmulator[8],
+       .kind = ControlKind::Label,
+       .text = u"Custom List So Far",
+       .rect = {120, 2880, 1332, 192},
+       .tabIndex = 20},
+      {.name = kUserDat,
+       .kind = ControlKind::ListBox,
+       .rect = {120, 3120, 4932, 816},
+       .tabIndex = 11},
   };
   // Each label stands just above its box.
-  design.labels = {{"Emulator(0)", "Emu"},   {"Emulator(1)", "Desc"}, {"Emulator(2)", "Rom"},
-                   {"Emulator(3)", "Clone"}, {"Emulator(4)", "Year"}, {"Emulator(5)", "Ver"},
-                   {"Emulator(6)", "Manu"},  {"Emulator(7)", "Cat"},  {"Emulator(8)", "UserDat"}};
+  design.labels = {{kEmulator[0], kEmu},   {kEmulator[1], kDesc}, {kEmulator[2], kRom},
+                   {kEmulator[3], kClone}, {kEmulator[4], kYear}, {kEmulator[5], kVer},
+                   {kEmulator[6], kManu},  {kEmulator[7], kCat},  {kEmulator[8], kUserDat}};
   return design;
 }
 
 // The record's fields that the editor fills and clears; Emu always keeps "Custom".
-constexpr const char* kEditedBoxes[] = {"Rom", "Desc", "Year", "Manu", "Clone", "Cat", "Ver"};
+constexpr const char* kEditedBoxes[] = {kRom, kDesc, kYear, kManu, kClone, kCat, kVer};
 
 class CustomWindow : public platform::FormCode {
  public:
-  explicit CustomWindow(platform::Form& form) : form_(form), list_(form.listBox("UserDat")) {
-    form_.control("Add").onClick([this] { addOrUpdate(); });
-    form_.control("Delete").onClick([this] { deleteSelected(); });
-    form_.control("Save").onClick([this] { save(); });
+  explicit CustomWindow(platform::Form& form) : form_(form), list_(form.listBox(kUserDat)) {
+    form_.control(kAdd).onClick([this] { addOrUpdate(); });
+    form_.control(kDelete).onClick([this] { deleteSelected(); });
+    form_.control(kSave).onClick([this] { save(); });
     list_.onClick([this] { leaveUpdateMode(); });
     list_.onDoubleClick([this] { pickForEditing(); });
     form_.onCloseRequest([this] { return mayClose(); });
@@ -85,15 +143,15 @@ class CustomWindow : public platform::FormCode {
 
   std::u16string text(const char* box) { return form_.control(box).text(); }
   void setText(const char* box, std::u16string_view value) { form_.control(box).setText(value); }
-  bool inUpdateMode() { return text("Add") == kUpdateCaption; }
+  bool inUpdateMode() { return text(kAdd) == kUpdateCaption; }
 
   ListRecord recordFromBoxes() {
-    return {text("Rom"),   text("Desc"), text("Year"), text("Manu"),
-            text("Clone"), text("Emu"),  text("Cat"),  text("Ver")};
+    return {text(kRom),   text(kDesc), text(kYear), text(kManu),
+            text(kClone), text(kEmu),  text(kCat),  text(kVer)};
   }
 
   void addOrUpdate() {
-    if (text("Clone").empty()) setText("Clone", text("Rom"));
+    if (text(kClone).empty()) setText(kClone, text(kRom));
     std::u16string line = EncodeListRecord(recordFromBoxes());
     for (const char* box : kEditedBoxes) setText(box, u"");
     if (inUpdateMode()) {
@@ -101,17 +159,17 @@ class CustomWindow : public platform::FormCode {
       const int selected = list_.selectedIndex();
       if (selected >= 0) removeEntry(selected);
       list_.addItem(std::move(line));
-      setText("Add", kAddCaption);
+      setText(kAdd, kAddCaption);
     } else {
       list_.addItem(std::move(line));
     }
-    form_.control("Desc").setFocus();
+    form_.control(kDesc).setFocus();
   }
 
-  void leaveUpdateMode() { setText("Add", kAddCaption); }
+  void leaveUpdateMode() { setText(kAdd, kAddCaption); }
 
   void pickForEditing() {
-    setText("Add", kUpdateCaption);
+    setText(kAdd, kUpdateCaption);
     const int selected = list_.selectedIndex();
     if (selected >= 0) {
       const ListRecord record = DecodeListRecord(list_.item(selected));
@@ -119,7 +177,7 @@ class CustomWindow : public platform::FormCode {
                                         &record.Clone, &record.Cat,  &record.Ver};
       for (size_t i = 0; i < std::size(kEditedBoxes); ++i) setText(kEditedBoxes[i], *fields[i]);
     }
-    form_.control("Desc").setFocus();
+    form_.control(kDesc).setFocus();
   }
 
   void deleteSelected() {

@@ -24,6 +24,8 @@
 
 namespace {
 
+using namespace customlist::controls;
+
 namespace driving = platform::driving;
 namespace fs = std::filesystem;
 using Items = std::vector<std::u16string>;
@@ -210,7 +212,7 @@ TEST_P(BadListFileTest, OpensShowingWhatTheRulesGive) {
   driving::AnswerMessageBoxes([&] { window = &customlist::ShowCustomWindow(); });
 
   // Compared as a whole, not with EXPECT_EQ, so that a failure does not print a million items.
-  EXPECT_TRUE(driving::Items(*window, "UserDat") == badInput.items());
+  EXPECT_TRUE(driving::Items(*window, kUserDat) == badInput.items());
   std::vector<std::u16string> messages;
   for (const driving::ShownMessageBox& shown : driving::TakeShownMessageBoxes()) {
     messages.push_back(shown.text);

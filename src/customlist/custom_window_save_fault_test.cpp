@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace customlist::controls;
+
 namespace driving = platform::driving;
 using Items = std::vector<std::u16string>;
 
@@ -24,8 +26,8 @@ class CustomWindowSaveFault : public testing::Test {
   void SetUp() override {
     std::ofstream(folder_.file("custom.lst"), std::ios::binary) << kSavedList;
     driving::AnswerMessageBoxes([&] { window_ = &customlist::ShowCustomWindow(); });
-    for (int i = 0; i < 200; ++i) driving::Click(*window_, "Add");
-    itemsBefore_ = driving::Items(*window_, "UserDat");
+    for (int i = 0; i < 200; ++i) driving::Click(*window_, kAdd);
+    itemsBefore_ = driving::Items(*window_, kUserDat);
   }
 
   void expectNothingLost(std::u16string_view reason) {
@@ -33,7 +35,7 @@ class CustomWindowSaveFault : public testing::Test {
     std::ostringstream saved;
     saved << file.rdbuf();
     EXPECT_EQ(saved.str(), kSavedList);
-    EXPECT_EQ(driving::Items(*window_, "UserDat"), itemsBefore_);
+    EXPECT_EQ(driving::Items(*window_, kUserDat), itemsBefore_);
     const auto shown = driving::TakeShownMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, u"Could not save custom.lst: " + std::u16string(reason));
@@ -51,7 +53,7 @@ class CustomWindowSaveFault : public testing::Test {
 TEST_F(CustomWindowSaveFault, WriteFailingPartWay) {
   {
     platform::FileSizeLimit limit(1000);  // the list needs about 3000 bytes
-    driving::Click(*window_, "Save");
+    driving::Click(*window_, kSave);
   }
   expectNothingLost(u"File too large");
 }
@@ -61,7 +63,7 @@ TEST_F(CustomWindowSaveFault, FolderIsReadOnly) {
   if (platform::IsSuperuser()) GTEST_SKIP() << "the superuser writes into any folder";
   std::filesystem::permissions(
       folder_.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  driving::Click(*window_, "Save");
+  driving::Click(*window_, kSave);
   expectNothingLost(u"Permission denied");
 }
 

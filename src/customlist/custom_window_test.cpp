@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace customlist::controls;
+
 namespace driving = platform::driving;
 using driving::Key;
 using Items = std::vector<std::u16string>;
@@ -44,24 +46,24 @@ class CustomWindowTest : public testing::Test {
   }
 
   std::u16string text(const char* box) { return window_->control(box).text(); }
-  Items items() { return driving::Items(*window_, "UserDat"); }
+  Items items() { return driving::Items(*window_, kUserDat); }
 
   // Types a game into the boxes in the order a user tabs through them.
   void typeGame(std::u16string_view rom, std::u16string_view desc, std::u16string_view year,
                 std::u16string_view manu, std::u16string_view clone, std::u16string_view cat,
                 std::u16string_view ver) {
-    driving::Type(*window_, "Desc", desc);
-    driving::Type(*window_, "Rom", rom);
-    driving::Type(*window_, "Clone", clone);
-    driving::Type(*window_, "Year", year);
-    driving::Type(*window_, "Ver", ver);
-    driving::Type(*window_, "Manu", manu);
-    driving::Type(*window_, "Cat", cat);
+    driving::Type(*window_, kDesc, desc);
+    driving::Type(*window_, kRom, rom);
+    driving::Type(*window_, kClone, clone);
+    driving::Type(*window_, kYear, year);
+    driving::Type(*window_, kVer, ver);
+    driving::Type(*window_, kManu, manu);
+    driving::Type(*window_, kCat, cat);
   }
 
   std::vector<std::u16string> editedBoxes() {
     std::vector<std::u16string> texts;
-    for (const char* box : {"Rom", "Desc", "Year", "Manu", "Clone", "Cat", "Ver"}) {
+    for (const char* box : {kRom, kDesc, kYear, kManu, kClone, kCat, kVer}) {
       texts.push_back(text(box));
     }
     return texts;
@@ -89,10 +91,10 @@ TEST_F(CustomWindowTest, OpensLaidOutAsDesigned) {
     const char* name;
     driving::PixelRect place;
   } controls[] = {
-      {"Emu", {8, 16, 329, 19}},      {"Desc", {8, 56, 329, 19}},   {"Rom", {8, 96, 65, 19}},
-      {"Clone", {88, 96, 65, 19}},    {"Year", {168, 96, 65, 19}},  {"Ver", {248, 96, 65, 19}},
-      {"Manu", {8, 136, 169, 19}},    {"Cat", {192, 136, 145, 19}}, {"Add", {32, 168, 65, 17}},
-      {"Delete", {144, 168, 65, 17}}, {"Save", {256, 168, 65, 17}}, {"UserDat", {8, 208, 329, 54}},
+      {kEmu, {8, 16, 329, 19}},      {kDesc, {8, 56, 329, 19}},   {kRom, {8, 96, 65, 19}},
+      {kClone, {88, 96, 65, 19}},    {kYear, {168, 96, 65, 19}},  {kVer, {248, 96, 65, 19}},
+      {kManu, {8, 136, 169, 19}},    {kCat, {192, 136, 145, 19}}, {kAdd, {32, 168, 65, 17}},
+      {kDelete, {144, 168, 65, 17}}, {kSave, {256, 168, 65, 17}}, {kUserDat, {8, 208, 329, 54}},
   };
   for (const auto& control : controls) {
     EXPECT_EQ(driving::ControlRect(*window_, control.name), control.place) << control.name;
@@ -106,24 +108,24 @@ TEST_F(CustomWindowTest, OpensLaidOutAsDesigned) {
     EXPECT_EQ(window_->control(name).text(), labels[i]);
     EXPECT_FALSE(driving::IsTextClipped(*window_, name)) << name;
   }
-  EXPECT_EQ(text("Emu"), u"Custom");
-  EXPECT_FALSE(driving::IsEnabled(*window_, "Emu"));
-  EXPECT_TRUE(driving::IsDefaultButton(*window_, "Add"));
-  EXPECT_EQ(text("Add"), u"&Add");
+  EXPECT_EQ(text(kEmu), u"Custom");
+  EXPECT_FALSE(driving::IsEnabled(*window_, kEmu));
+  EXPECT_TRUE(driving::IsDefaultButton(*window_, kAdd));
+  EXPECT_EQ(text(kAdd), u"&Add");
 }
 
 TEST_F(CustomWindowTest, TabVisitsTheControlsInOrderStartingInDesc) {
   window_ = &open();
-  const char* order[] = {"Desc", "Rom", "Clone",  "Year", "Ver",     "Manu",
-                         "Cat",  "Add", "Delete", "Save", "UserDat", "Desc"};
+  const char* order[] = {kDesc, kRom, kClone,  kYear, kVer,     kManu,
+                         kCat,  kAdd, kDelete, kSave, kUserDat, kDesc};
   EXPECT_EQ(driving::FocusedControl(*window_), order[0]);
   for (size_t i = 1; i < std::size(order); ++i) {
     driving::PressKey(*window_, Key::Tab);
     const std::string focused = driving::FocusedControl(*window_);
     EXPECT_EQ(focused, order[i]);
     // Enter goes to a focused button, and to Add from anywhere else; the looks follow.
-    const bool onOtherButton = focused == "Delete" || focused == "Save";
-    EXPECT_EQ(driving::IsDefaultButton(*window_, "Add"), !onOtherButton) << focused;
+    const bool onOtherButton = focused == kDelete || focused == kSave;
+    EXPECT_EQ(driving::IsDefaultButton(*window_, kAdd), !onOtherButton) << focused;
   }
 }
 
@@ -149,30 +151,30 @@ TEST_F(CustomWindowTest, TellsWhyAnUnreadableListWasNotLoaded) {
 TEST_F(CustomWindowTest, AddAppendsTheGameClearsTheBoxesAndReturnsToDesc) {
   window_ = &open();
   typeGame(u"pacman", u"Pac-Man", u"1980", u"Namco", u"puckman", u"Maze", u"0.36");
-  driving::Click(*window_, "Add");
+  driving::Click(*window_, kAdd);
   EXPECT_EQ(items(), (Items{u"pacman|Pac-Man|1980|Namco|puckman|Custom|Maze|0.36|"}));
   EXPECT_EQ(editedBoxes(), Items(7));
-  EXPECT_EQ(text("Emu"), u"Custom");
-  EXPECT_EQ(driving::FocusedControl(*window_), "Desc");
+  EXPECT_EQ(text(kEmu), u"Custom");
+  EXPECT_EQ(driving::FocusedControl(*window_), kDesc);
 }
 
 TEST_F(CustomWindowTest, AnEmptyCloneOfTakesTheRomNameButBlanksDoNot) {
   window_ = &open();
   typeGame(u"galaga", u"Galaga", u"", u"", u"", u"", u"");
-  driving::Click(*window_, "Add");
+  driving::Click(*window_, kAdd);
   typeGame(u"xevious", u"", u"", u"", u" ", u"", u"");
-  driving::Click(*window_, "Add");
-  driving::Click(*window_, "Add");
+  driving::Click(*window_, kAdd);
+  driving::Click(*window_, kAdd);
   EXPECT_EQ(items(), (Items{u"galaga|Galaga|||galaga|Custom|||", u"xevious|||| |Custom|||",
                             u"|||||Custom|||"}));
 }
 
 TEST_F(CustomWindowTest, EnterAddsFromATextBoxAndFromTheList) {
   window_ = &open();
-  driving::Type(*window_, "Rom", u"dkong");
+  driving::Type(*window_, kRom, u"dkong");
   driving::PressKey(*window_, Key::Enter);
   EXPECT_EQ(items(), (Items{u"dkong||||dkong|Custom|||"}));
-  driving::ClickItem(*window_, "UserDat", 0);
+  driving::ClickItem(*window_, kUserDat, 0);
   driving::PressKey(*window_, Key::Enter);
   EXPECT_EQ(items().size(), 2u);
 }
@@ -180,12 +182,12 @@ TEST_F(CustomWindowTest, EnterAddsFromATextBoxAndFromTheList) {
 TEST_F(CustomWindowTest, EnterOnDeleteOrSaveClicksThatButton) {
   writeList("\"one\"\r\n\"two\"\r\n");
   window_ = &open();
-  driving::ClickItem(*window_, "UserDat", 0);
-  window_->control("Delete").setFocus();
+  driving::ClickItem(*window_, kUserDat, 0);
+  window_->control(kDelete).setFocus();
   driving::PressKey(*window_, Key::Enter);
   EXPECT_EQ(items(), (Items{u"two"}));
 
-  window_->control("Save").setFocus();
+  window_->control(kSave).setFocus();
   driving::PressKey(*window_, Key::Enter);
   EXPECT_EQ(items(), (Items{u"two"}));
   EXPECT_EQ(readList(), "\"two\"\r\n");
@@ -196,10 +198,10 @@ TEST_F(CustomWindowTest, AccessKeysWorkTheButtons) {
   window_ = &open();
   driving::PressAccessKey(*window_, 'a');
   EXPECT_EQ(items().size(), 3u);
-  driving::DoubleClickItem(*window_, "UserDat", 0);
+  driving::DoubleClickItem(*window_, kUserDat, 0);
   driving::PressAccessKey(*window_, 'u');
   EXPECT_EQ(items(), (Items{u"two", u"|||||Custom|||", u"one||||one|Custom|||"}));
-  driving::ClickItem(*window_, "UserDat", 0);
+  driving::ClickItem(*window_, kUserDat, 0);
   driving::PressAccessKey(*window_, 'e');
   EXPECT_EQ(items().size(), 2u);
   driving::PressAccessKey(*window_, 's');
@@ -209,27 +211,27 @@ TEST_F(CustomWindowTest, AccessKeysWorkTheButtons) {
 TEST_F(CustomWindowTest, UpdateMovesTheEntryToTheEndAsACustomGame) {
   writeList("\"mslug|Metal Slug|1996|Nazca|mslug|NeoGeo|Shooter|0.1|\"\r\n\"last\"\r\n");
   window_ = &open();
-  driving::DoubleClickItem(*window_, "UserDat", 0);
-  EXPECT_EQ(text("Add"), u"&Update");
+  driving::DoubleClickItem(*window_, kUserDat, 0);
+  EXPECT_EQ(text(kAdd), u"&Update");
   EXPECT_EQ(editedBoxes(),
             (Items{u"mslug", u"Metal Slug", u"1996", u"Nazca", u"mslug", u"Shooter", u"0.1"}));
-  EXPECT_EQ(text("Emu"), u"Custom");
-  EXPECT_EQ(driving::FocusedControl(*window_), "Desc");
+  EXPECT_EQ(text(kEmu), u"Custom");
+  EXPECT_EQ(driving::FocusedControl(*window_), kDesc);
 
-  driving::Type(*window_, "Desc", u" X");
-  driving::Click(*window_, "Add");
+  driving::Type(*window_, kDesc, u" X");
+  driving::Click(*window_, kAdd);
   EXPECT_EQ(items(), (Items{u"last", u"mslug|Metal Slug X|1996|Nazca|mslug|Custom|Shooter|0.1|"}));
-  EXPECT_EQ(text("Add"), u"&Add");
+  EXPECT_EQ(text(kAdd), u"&Add");
 }
 
 TEST_F(CustomWindowTest, AClickLeavesUpdateModeKeepingTheBoxes) {
   writeList("\"a|A|1|M|a|Custom|C|1|\"\r\n\"b|B|2|N|b|Custom|D|2|\"\r\n");
   window_ = &open();
-  driving::DoubleClickItem(*window_, "UserDat", 0);
-  driving::ClickItem(*window_, "UserDat", 1);
-  EXPECT_EQ(text("Add"), u"&Add");
+  driving::DoubleClickItem(*window_, kUserDat, 0);
+  driving::ClickItem(*window_, kUserDat, 1);
+  EXPECT_EQ(text(kAdd), u"&Add");
   EXPECT_EQ(editedBoxes(), (Items{u"a", u"A", u"1", u"M", u"a", u"C", u"1"}));
-  driving::Click(*window_, "Add");
+  driving::Click(*window_, kAdd);
   EXPECT_EQ(items(),
             (Items{u"a|A|1|M|a|Custom|C|1|", u"b|B|2|N|b|Custom|D|2|", u"a|A|1|M|a|Custom|C|1|"}));
 }
@@ -237,32 +239,32 @@ TEST_F(CustomWindowTest, AClickLeavesUpdateModeKeepingTheBoxes) {
 TEST_F(CustomWindowTest, ArrowKeysCountAsAClick) {
   writeList("\"a\"\r\n\"b\"\r\n");
   window_ = &open();
-  driving::DoubleClickItem(*window_, "UserDat", 0);
-  ASSERT_EQ(text("Add"), u"&Update");
-  window_->control("UserDat").setFocus();
+  driving::DoubleClickItem(*window_, kUserDat, 0);
+  ASSERT_EQ(text(kAdd), u"&Update");
+  window_->control(kUserDat).setFocus();
   driving::PressKey(*window_, Key::Down);
-  EXPECT_EQ(text("Add"), u"&Add");
-  EXPECT_EQ(window_->listBox("UserDat").selectedIndex(), 1);
+  EXPECT_EQ(text(kAdd), u"&Add");
+  EXPECT_EQ(window_->listBox(kUserDat).selectedIndex(), 1);
 }
 
 TEST_F(CustomWindowTest, DeleteInUpdateModeKeepsTheModeAndTheNextAddRemovesNothing) {
   writeList("\"a|||||Custom|||\"\r\n\"b\"\r\n");
   window_ = &open();
-  driving::DoubleClickItem(*window_, "UserDat", 0);
-  driving::Click(*window_, "Delete");
+  driving::DoubleClickItem(*window_, kUserDat, 0);
+  driving::Click(*window_, kDelete);
   EXPECT_EQ(items(), (Items{u"b"}));
-  EXPECT_EQ(text("Add"), u"&Update");
-  EXPECT_EQ(text("Rom"), u"a");
+  EXPECT_EQ(text(kAdd), u"&Update");
+  EXPECT_EQ(text(kRom), u"a");
 
-  driving::Click(*window_, "Add");
+  driving::Click(*window_, kAdd);
   EXPECT_EQ(items(), (Items{u"b", u"a||||a|Custom|||"}));
-  EXPECT_EQ(text("Add"), u"&Add");
+  EXPECT_EQ(text(kAdd), u"&Add");
 }
 
 TEST_F(CustomWindowTest, DeleteWithNothingSelectedDoesNothing) {
   writeList("\"a\"\r\n");
   window_ = &open();
-  driving::Click(*window_, "Delete");
+  driving::Click(*window_, kDelete);
   EXPECT_EQ(items(), (Items{u"a"}));
   EXPECT_TRUE(driving::TakeShownMessageBoxes().empty());
 }
@@ -270,9 +272,9 @@ TEST_F(CustomWindowTest, DeleteWithNothingSelectedDoesNothing) {
 TEST_F(CustomWindowTest, AShortEntryFillsTheFieldsItHas) {
   writeList("\"rom|desc|1999\"\r\n");
   window_ = &open();
-  driving::Type(*window_, "Cat", u"old");
-  driving::DoubleClickItem(*window_, "UserDat", 0);
-  EXPECT_EQ(text("Add"), u"&Update");
+  driving::Type(*window_, kCat, u"old");
+  driving::DoubleClickItem(*window_, kUserDat, 0);
+  EXPECT_EQ(text(kAdd), u"&Update");
   EXPECT_EQ(editedBoxes(), (Items{u"rom", u"desc", u"1999", u"", u"", u"", u""}));
 }
 
@@ -280,18 +282,18 @@ TEST_F(CustomWindowTest, BoxesHoldTextsLongerThan32767Characters) {
   const std::u16string longName(40000, u'x');
   writeList("\"r|" + std::string(40000, 'x') + "|||||||\"\r\n");
   window_ = &open();
-  driving::DoubleClickItem(*window_, "UserDat", 0);
-  EXPECT_EQ(text("Desc").size(), longName.size());
-  driving::Click(*window_, "Add");
+  driving::DoubleClickItem(*window_, kUserDat, 0);
+  EXPECT_EQ(text(kDesc).size(), longName.size());
+  driving::Click(*window_, kAdd);
   EXPECT_EQ(items(), (Items{u"r|" + longName + u"|||r|Custom|||"}));
 }
 
 TEST_F(CustomWindowTest, SaveWritesEveryEntryQuotedWithCrLf) {
   window_ = &open();
   typeGame(u"sf2", u"Street Fighter II: \u00e9", u"1991", u"Capcom", u"", u"Fighter", u"");
-  driving::Click(*window_, "Add");
-  driving::Click(*window_, "Add");
-  driving::Click(*window_, "Save");
+  driving::Click(*window_, kAdd);
+  driving::Click(*window_, kAdd);
+  driving::Click(*window_, kSave);
   // The letter goes out in the platform's eight-bit text: UTF-8 on Linux, the code page on Windows.
   EXPECT_EQ(readList(), "\"sf2|Street Fighter II: " + platform::kEightBit.eAcute +
                             "|1991|Capcom|sf2|Custom|Fighter||\"\r\n"
@@ -301,10 +303,10 @@ TEST_F(CustomWindowTest, SaveWritesEveryEntryQuotedWithCrLf) {
 
 TEST_F(CustomWindowTest, AListFileThatIsAFolderIsNotSavedAndTheListStays) {
   window_ = &open();
-  for (int i = 0; i < 200; ++i) driving::Click(*window_, "Add");
+  for (int i = 0; i < 200; ++i) driving::Click(*window_, kAdd);
   const Items before = items();
   std::filesystem::create_directory(folder_.file("custom.lst"));
-  driving::Click(*window_, "Save");
+  driving::Click(*window_, kSave);
   EXPECT_TRUE(std::filesystem::is_directory(folder_.file("custom.lst")));
   EXPECT_EQ(items(), before);
   const auto shown = driving::TakeShownMessageBoxes();
@@ -341,14 +343,14 @@ class CustomWindowClose : public CustomWindowTest {
   }
 
   void addThenDeleteIt() {
-    driving::Click(*window_, "Add");
-    driving::ClickItem(*window_, "UserDat", 3);
-    driving::Click(*window_, "Delete");
+    driving::Click(*window_, kAdd);
+    driving::ClickItem(*window_, kUserDat, 3);
+    driving::Click(*window_, kDelete);
   }
 
   void updateUnchanged(int index) {
-    driving::DoubleClickItem(*window_, "UserDat", index);
-    driving::Click(*window_, "Add");
+    driving::DoubleClickItem(*window_, kUserDat, index);
+    driving::Click(*window_, kAdd);
   }
 
   void makeSavingFail() {
@@ -366,12 +368,12 @@ TEST_F(CustomWindowClose, AListAsLastLoadedOrSavedClosesWithoutAsking) {
   const Edit edits[] = {
       {"nothing done", [] {}},
       {"an entry added, then deleted", [this] { addThenDeleteIt(); }},
-      {"a double-click", [this] { driving::DoubleClickItem(*window_, "UserDat", 1); }},
+      {"a double-click", [this] { driving::DoubleClickItem(*window_, kUserDat, 1); }},
       {"the last entry updated unchanged", [this] { updateUnchanged(2); }},
       {"an entry added, then saved",
        [this] {
-         driving::Click(*window_, "Add");
-         driving::Click(*window_, "Save");
+         driving::Click(*window_, kAdd);
+         driving::Click(*window_, kSave);
        }},
   };
   for (const Edit& each : edits) {
@@ -387,18 +389,18 @@ TEST_F(CustomWindowClose, AListAsLastLoadedOrSavedClosesWithoutAsking) {
 
 TEST_F(CustomWindowClose, AChangedListAsksAndCancelKeepsTheWindow) {
   const Edit edits[] = {
-      {"an entry added", [this] { driving::Click(*window_, "Add"); }},
+      {"an entry added", [this] { driving::Click(*window_, kAdd); }},
       {"an entry deleted",
        [this] {
-         driving::ClickItem(*window_, "UserDat", 0);
-         driving::Click(*window_, "Delete");
+         driving::ClickItem(*window_, kUserDat, 0);
+         driving::Click(*window_, kDelete);
        }},
       {"a middle entry updated unchanged, which moves it", [this] { updateUnchanged(1); }},
       {"a change whose save failed",
        [this] {
-         driving::Click(*window_, "Add");
+         driving::Click(*window_, kAdd);
          makeSavingFail();
-         driving::Click(*window_, "Save");
+         driving::Click(*window_, kSave);
          driving::TakeShownMessageBoxes();
        }},
   };
@@ -419,22 +421,22 @@ TEST_F(CustomWindowClose, AChangedListAsksAndCancelKeepsTheWindow) {
 }
 
 TEST_F(CustomWindowClose, YesSavesAndCloses) {
-  driving::Type(*window_, "Rom", u"d");
-  driving::Click(*window_, "Add");
+  driving::Type(*window_, kRom, u"d");
+  driving::Click(*window_, kAdd);
   EXPECT_EQ(closeAnswering(u"Yes").size(), 1u);
   EXPECT_FALSE(isOpen());
   EXPECT_EQ(readList(), kSavedList + std::string("\"d||||d|Custom|||\"\r\n"));
 }
 
 TEST_F(CustomWindowClose, NoClosesWithoutSaving) {
-  driving::Click(*window_, "Add");
+  driving::Click(*window_, kAdd);
   EXPECT_EQ(closeAnswering(u"No").size(), 1u);
   EXPECT_FALSE(isOpen());
   EXPECT_EQ(readList(), kSavedList);
 }
 
 TEST_F(CustomWindowClose, YesWhoseSaveFailsSaysWhyAndKeepsTheWindow) {
-  driving::Click(*window_, "Add");
+  driving::Click(*window_, kAdd);
   makeSavingFail();
   const auto shown = closeAnswering(u"Yes");
   ASSERT_EQ(shown.size(), 2u);
@@ -501,9 +503,9 @@ TEST_P(UnsavableListTest, OpensEmptyAndSaveReplacesNothing) {
   window_ = &open();
   EXPECT_EQ(items(), Items{});
   typeGame(u"sf2", u"Street Fighter II", u"1991", u"Capcom", u"", u"Fighter", u"");
-  driving::Click(*window_, "Add");
+  driving::Click(*window_, kAdd);
   const Items added = items();
-  driving::Click(*window_, "Save");
+  driving::Click(*window_, kSave);
 
   EXPECT_EQ(items(), added);
   Items messages;
