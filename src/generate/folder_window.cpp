@@ -120,7 +120,10 @@ class FolderWindow : public platform::FormCode {
   }
 
   platform::ToolRunEvents events() {
-    return {.onReport = [this](std::string_view line) { report(line); },
+    return {.onReports =
+                [this](const std::vector<std::string>& lines) {
+                  for (const std::string& line : lines) report(line);
+                },
             .onEnd = [this](int exitStatus) { end(exitStatus); }};
   }
 

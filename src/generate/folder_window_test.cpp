@@ -31,8 +31,10 @@ class RecordedRun : public platform::ToolRun {
  public:
   explicit RecordedRun(std::shared_ptr<RunRecord> record) : record_(std::move(record)) {}
   ~RecordedRun() override { record_->dropped = true; }
+  long long processId() const override { return 0; }
   void requestStop() override { ++record_->stopRequests; }
   void terminate() override { ++record_->terminations; }
+  void kill() override {}
 
  private:
   std::shared_ptr<RunRecord> record_;
@@ -94,7 +96,7 @@ class FolderWindowTest : public testing::Test {
   }
 
   static void report(RunRecord& run, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) run.events.onReport(line);
+    run.events.onReports(lines);
   }
 
   std::u16string appFolder() const { return fs::path(folder_.path()).u16string(); }
