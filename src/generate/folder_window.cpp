@@ -160,7 +160,7 @@ class FolderWindow : public platform::FormCode {
     followed_.ended = true;
     const RunEnd runEnd{
         .exitStatus = exitStatus,
-        .terminated = followed_.terminated,
+        .stop = followed_.terminated ? StopTaken::kTerminated : StopTaken::kNone,
         .datChanged = ReadDatState(inAppFolder(followed_.datName)) != followed_.datBefore,
         .datName = followed_.datName};
     form_.control("PRun").setVisible(false);

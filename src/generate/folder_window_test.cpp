@@ -158,7 +158,7 @@ TEST_F(FolderWindowTest, TheRunsControlsTakeTheRoomBesideAndBelowGenerate) {
   EXPECT_EQ(driving::AccessibleName(*window_, "PRun"), u"Progress");
   const driving::PixelRect oneLine = driving::ControlRect(*window_, "LStatus");
   // The longest outcome breaks into lines within the window.
-  report(run, {"datutil 1", "written 12345 67890 3 Neo Geo Pocket Color.dat"});
+  report(run, {"datutil 1", "written 12345 67890 3 Neo.dat", "log-not-written the disk is full"});
   run.events.onEnd(1);
   const driving::PixelRect lines = driving::ControlRect(*window_, "LStatus");
   EXPECT_EQ(lines.width, 261);
