@@ -107,6 +107,13 @@ class FolderWindow : public platform::FormCode {
                                platform::MessageButtons::Ok);
       return;
     }
+    // The name becomes the dat's file name in DatDesk's folder, and nowhere else.
+    if (!CanNameDat(text("EName"))) {
+      platform::ShowMessageBox(
+          u"Please type an emulator name that can name a file, without / or \\.",
+          platform::MessageButtons::Ok);
+      return;
+    }
     const std::u16string commandLine = BuildToolCommandLine(
         edges_.appFolder, text("DAuthor"), text("EName"), text("EDesc"), DatFolder);
     // An earlier run goes on unwatched: only the newest one is shown.

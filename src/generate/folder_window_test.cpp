@@ -233,18 +233,42 @@ TEST_F(FolderWindowTest, CancellingTheDialogKeepsTheFolderChosenBefore) {
   open();
   chooseFolder(u"/roms/first");
   chooseFolder(u"");
+  driving::Type(*window_, "EName", u"Neo");
   driving::Click(*window_, "Command1");
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0]->start.arguments.back(), u"/roms/first");
 }
 
-TEST_F(FolderWindowTest, EmptyBoxesStillStartTheToolWithEmptyValues) {
+TEST_F(FolderWindowTest, EmptyDescriptionAndAuthorStillStartTheToolWithEmptyValues) {
   open();
   chooseFolder(u"/roms");
+  driving::Type(*window_, "EName", u"N");
   driving::Click(*window_, "Command1");
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0]->start.arguments,
-            (Texts{u"-A", u"", u"-R", u"", u"-F", u"", u"-o", u".dat", u"/roms"}));
+            (Texts{u"-A", u"", u"-R", u"N", u"-F", u"", u"-o", u"N.dat", u"/roms"}));
+}
+
+// The name becomes the dat's file name: one that names no file, a hidden one or one elsewhere
+// starts nothing, and the user is asked for another.
+TEST_F(FolderWindowTest, GenerateAsksForANameThatCanNameTheDat) {
+  open();
+  chooseFolder(u"/roms");
+  for (const std::u16string name : {u"", u"../x", u"a/b", u"a\\b", u"two\nlines", u"tab\t"}) {
+    window_->control("EName").setText(name);
+    driving::Click(*window_, "Command1");
+    const auto shown = driving::TakeShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              u"Please type an emulator name that can name a file, without / or \\.");
+    EXPECT_EQ(shown[0].caption, u"DatDesk");
+    EXPECT_EQ(shown[0].buttons, (Texts{u"OK"}));
+    EXPECT_FALSE(shown[0].hasIcon);
+  }
+  EXPECT_TRUE(runs_.empty());
+  window_->control("EName").setText(u"Neo Geo: \u00FC.v2");
+  driving::Click(*window_, "Command1");
+  EXPECT_EQ(runs_.size(), 1u);
 }
 
 TEST_F(FolderWindowTest, EnterDoesNotGenerate) {
@@ -258,6 +282,7 @@ TEST_F(FolderWindowTest, AFailedStartShowsZero) {
   startSucceeds_ = false;
   open();
   chooseFolder(u"/roms");
+  driving::Type(*window_, "EName", u"Neo");
   driving::Click(*window_, "Command1");
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
