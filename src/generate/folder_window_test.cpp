@@ -21,8 +21,10 @@ using Texts = std::vector<std::u16string>;
 struct RunRecord {
   platform::ProcessStart start;
   platform::ToolRunEvents events;
+  long long processId = 0;
   int stopRequests = 0;
   int terminations = 0;
+  int kills = 0;
   bool dropped = false;
 };
 
@@ -31,10 +33,10 @@ class RecordedRun : public platform::ToolRun {
  public:
   explicit RecordedRun(std::shared_ptr<RunRecord> record) : record_(std::move(record)) {}
   ~RecordedRun() override { record_->dropped = true; }
-  long long processId() const override { return 0; }
+  long long processId() const override { return record_->processId; }
   void requestStop() override { ++record_->stopRequests; }
   void terminate() override { ++record_->terminations; }
-  void kill() override {}
+  void kill() override { ++record_->kills; }
 
  private:
   std::shared_ptr<RunRecord> record_;
@@ -56,7 +58,8 @@ class FolderWindowTest : public testing::Test {
     edges.startToolRun = [this](
                              const platform::ProcessStart& start,
                              platform::ToolRunEvents events) -> std::unique_ptr<platform::ToolRun> {
-      runs_.push_back(std::make_shared<RunRecord>(RunRecord{start, std::move(events)}));
+      runs_.push_back(std::make_shared<RunRecord>(
+          RunRecord{start, std::move(events), 1000 + static_cast<long long>(runs_.size())}));
       if (!startSucceeds_) return nullptr;
       return std::make_unique<RecordedRun>(runs_.back());
     };
@@ -153,8 +156,8 @@ TEST_F(FolderWindowTest, TheRunsControlsTakeTheRoomBesideAndBelowGenerate) {
     EXPECT_FALSE(visible(control)) << control;
   }
   RunRecord& run = generate();
-  EXPECT_EQ(driving::ControlRect(*window_, "PRun"), (driving::PixelRect{81, 120, 98, 25}));
-  EXPECT_EQ(driving::ControlRect(*window_, "CStop"), (driving::PixelRect{183, 120, 52, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, "PRun"), (driving::PixelRect{81, 120, 90, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, "CStop"), (driving::PixelRect{175, 120, 60, 25}));
   EXPECT_EQ(driving::AccessibleName(*window_, "PRun"), u"Progress");
   const driving::PixelRect oneLine = driving::ControlRect(*window_, "LStatus");
   // The longest outcome breaks into lines within the window.
@@ -317,18 +320,42 @@ TEST_F(FolderWindowTest, StopAsksItsOwnToolAndEndsAnyOtherThePlatformsWay) {
   report(own, {"datutil 1", "total 10"});
   driving::PressAccessKey(*window_, 's');
   EXPECT_EQ(own.stopRequests, 1);
-  EXPECT_EQ(own.terminations, 0);
+  EXPECT_EQ(own.terminations + own.kills, 0);
   EXPECT_EQ(status(), u"Stopping\u2026");
   report(own, {"done 5", "stopped"});
   own.events.onEnd(143);
   EXPECT_EQ(status(), u"Stopped.");
 
   RunRecord& other = generate();
+  EXPECT_EQ(window_->control("CStop").text(), u"&Stop");
   driving::Click(*window_, "CStop");
   EXPECT_EQ(other.terminations, 1);
-  EXPECT_EQ(other.stopRequests, 0);
+  EXPECT_EQ(other.stopRequests + other.kills, 0);
+  EXPECT_EQ(status(), u"Stopping\u2026");
   other.events.onEnd(143);
   EXPECT_EQ(status(), u"Stopped: datutil.exe may have left files behind.");
+}
+
+// A tool may ignore the first way; once asked, Stop becomes End Now, which no tool can ignore.
+TEST_F(FolderWindowTest, OnceAskedStopOffersToEndTheRunNow) {
+  open();
+  for (const bool ownTool : {true, false}) {
+    SCOPED_TRACE(ownTool ? "own tool" : "another tool");
+    RunRecord& run = generate();
+    if (ownTool) report(run, {"datutil 1", "total 10"});
+    driving::Click(*window_, "CStop");
+    EXPECT_EQ(window_->control("CStop").text(), u"End &Now");
+    EXPECT_FALSE(driving::IsTextClipped(*window_, "CStop"));
+    driving::PressAccessKey(*window_, 'n');
+    EXPECT_EQ(run.stopRequests + run.terminations, 1);
+    EXPECT_EQ(run.kills, 1);
+    EXPECT_EQ(status(), u"Ending datutil.exe at once\u2026");
+    run.events.onEnd(137);
+    EXPECT_EQ(status(), u"Ended at once: datutil.exe may have left files behind.");
+  }
+  // The next run starts with Stop again.
+  generate();
+  EXPECT_EQ(window_->control("CStop").text(), u"&Stop");
 }
 
 TEST_F(FolderWindowTest, AnotherToolIsJudgedByItsStatusAndTheDatItLeaves) {
@@ -343,24 +370,52 @@ TEST_F(FolderWindowTest, AnotherToolIsJudgedByItsStatusAndTheDatItLeaves) {
   EXPECT_EQ(status(), u"Written: Neo.dat (datutil.exe ended with status 0)");
 }
 
-// The window follows the newest run; the older one runs on, unwatched.
+// The window follows the newest run; the older one runs on, unseen.
 TEST_F(FolderWindowTest, GenerateDuringARunFollowsTheNewRun) {
   open();
   RunRecord& first = generate();
   report(first, {"datutil 1", "total 10"});
-  driving::Click(*window_, "Command1");
-  driving::TakeShownMessageBoxes();
+  RunRecord& second = generate();
   ASSERT_EQ(runs_.size(), 2u);
-  EXPECT_TRUE(first.dropped);
+  EXPECT_FALSE(first.dropped);
   EXPECT_EQ(first.stopRequests + first.terminations, 0);
-  EXPECT_EQ(runs_[1]->start.commandLine, first.start.commandLine);
+  EXPECT_EQ(second.start.commandLine, first.start.commandLine);
 
-  RunRecord& second = *runs_[1];
   EXPECT_EQ(status(), u"Running datutil.exe\u2026");
+  report(first, {"done 9"});
+  EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{0, 0}));
+  // Held by a run this window did not start.
   report(second,
          {"datutil 1", "not-written another run (process 7) is writing Neo.dat: nothing written"});
   second.events.onEnd(2);
   EXPECT_EQ(status(), u"Not written: another run (process 7) is writing Neo.dat");
+  EXPECT_FALSE(visible("CStop"));
+}
+
+// Refused because a run of this window writes the dat, the newer run hands the window back to
+// it, with its bar and Stop, until its outcome.
+TEST_F(FolderWindowTest, AFurtherRunRefusedForTheDatGoesBackToTheRunThatWritesIt) {
+  open();
+  RunRecord& writing = generate();
+  report(writing, {"datutil 1", "total 10", "done 2"});
+  for (int press = 0; press < 2; ++press) {
+    RunRecord& refused = generate();
+    report(writing, {"done " + std::to_string(4 + press)});
+    report(refused,
+           {"datutil 1", "not-written another run (process " + std::to_string(writing.processId) +
+                             ") is writing Neo.dat: nothing written"});
+    refused.events.onEnd(2);
+    EXPECT_EQ(status(),
+              u"Generate again wrote nothing: this run (process 1000) is writing Neo.dat.");
+    EXPECT_TRUE(visible("PRun") && visible("CStop"));
+    EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{4 + press, 10}));
+  }
+  driving::Click(*window_, "CStop");
+  EXPECT_EQ(writing.stopRequests, 1);
+  report(writing, {"done 10", "written 9 9 0 Neo.dat"});
+  writing.events.onEnd(0);
+  EXPECT_EQ(status(), u"Written: Neo.dat: 9 games, 9 ROMs");
+  EXPECT_TRUE(visible("CShowLog"));
 }
 
 TEST_F(FolderWindowTest, ClosingTheWindowLeavesTheToolRunning) {
