@@ -10,6 +10,7 @@
 #include "generate/folder_browse.h"
 #include "generate/run_report.h"
 #include "generate/run_status.h"
+#include "generate/tool_log.h"
 #include "platform/desktop_open.h"
 #include "platform/form.h"
 #include "platform/message_box.h"
@@ -250,13 +251,27 @@ class FolderWindow : public platform::FormCode {
     }
   }
 
+  // Opens the log of the run shown, and no other run's.
   void showLog() {
     const std::u16string log = inAppFolder(kLogName);
-    if (!ReadDatState(log)) {
-      say(u"There is no datutil.log in " + edges_.appFolder + u".");
-    } else if (!edges_.openWithSystem(log)) {
-      say(u"datutil.log could not be opened.");
+    std::optional<LogOwner> owner;
+    if (shown_->report.speaksChannel() && shown_->run) {
+      owner = LogOwner{shown_->datName, shown_->run->processId()};
     }
+    const LogCheck check = CheckLog(log, owner);
+    switch (check.kind) {
+      case LogCheck::Kind::kMissing:
+        return say(u"There is no datutil.log in " + edges_.appFolder + u".");
+      case LogCheck::Kind::kNotRegular:
+        return say(u"datutil.log in " + edges_.appFolder + u" is " + check.whatItIs +
+                   u", not a log: DatDesk does not open it.");
+      case LogCheck::Kind::kOfAnotherRun:
+        return say(u"datutil.log now holds another run's log, not this run's.");
+      case LogCheck::Kind::kOfTheRun:
+      case LogCheck::Kind::kRegular:
+        break;
+    }
+    if (!edges_.openWithSystem(log)) say(u"datutil.log could not be opened.");
   }
 
   static void say(const std::u16string& text) {

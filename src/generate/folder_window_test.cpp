@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "platform/driving.h"
 #include "platform/form.h"
+#include "platform/non_regular_files.h"
 #include "platform/process.h"
 #include "platform/temp_folder.h"
 
@@ -456,6 +458,68 @@ TEST_F(FolderWindowTest, OpenFolderSelectsTheDatAndShowLogOpensTheLog) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"There is no datutil.log in " + appFolder() + u".");
   EXPECT_EQ(openedWithSystem_.size(), 1u);
+}
+
+// DatDesk's own tool names its run in the log's first two lines; the log is opened only when
+// they name the run shown, as another run may have written datutil.log since.
+TEST_F(FolderWindowTest, ShowLogOpensOnlyTheLogOfTheRunShown) {
+  open();
+  RunRecord& run = generate();
+  report(run, {"datutil 1", "not-written cannot read /roms: gone"});
+  run.events.onEnd(2);
+  const std::u16string another = u"datutil.log now holds another run's log, not this run's.";
+  const struct {
+    const char* why;
+    std::string log;
+    std::u16string box;  // none: opened
+  } cases[] = {
+      {"this run's", "dat: Neo.dat\nprocess: 1000\nsource: /roms\n", u""},
+      {"this run's, CR LF", "dat: Neo.dat\r\nprocess: 1000\r\n", u""},
+      {"another process", "dat: Neo.dat\nprocess: 999\nsource: /roms\n", another},
+      {"another dat", "dat: Neo.dat.dat\nprocess: 1000\n", another},
+      {"a longer process id", "dat: Neo.dat\nprocess: 10000\n", another},
+      {"a log of old", "source: /roms\nwritten: Neo.dat\n", another},
+      {"empty", "", another},
+  };
+  const fs::path log = fs::path(inAppFolder(u"datutil.log"));
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.why);
+    std::ofstream(log, std::ios::binary) << test.log;
+    openedWithSystem_.clear();
+    driving::Click(*window_, "CShowLog");
+    const auto shown = driving::TakeShownMessageBoxes();
+    if (test.box.empty()) {
+      EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(openedWithSystem_, (Texts{log.u16string()}));
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].text, test.box);
+      EXPECT_TRUE(openedWithSystem_.empty());
+    }
+  }
+}
+
+// A FIFO could keep the viewer, or DatDesk reading its first lines, waiting for ever.
+TEST_F(FolderWindowTest, ShowLogSaysWhatALogThatIsNoFileIs) {
+  open();
+  RunRecord& run = generate();
+  run.events.onEnd(0);
+  const std::string log = fs::path(inAppFolder(u"datutil.log")).string();
+  std::vector<std::pair<std::u16string, std::function<bool()>>> cases = {
+      {u"a folder", [&] { return fs::create_directory(log); }}};
+  if (platform::FoldersHoldSpecialFiles()) {
+    cases.emplace_back(u"a FIFO", [&] { return platform::MakeFifo(log); });
+  }
+  for (const auto& [what, make] : cases) {
+    fs::remove_all(log);
+    ASSERT_TRUE(make());
+    driving::Click(*window_, "CShowLog");
+    const auto shown = driving::TakeShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"datutil.log in " + appFolder() + u" is " + what +
+                                 u", not a log: DatDesk does not open it.");
+  }
+  EXPECT_TRUE(openedWithSystem_.empty());
 }
 
 }  // namespace
