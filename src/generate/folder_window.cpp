@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <optional>
+#include <utility>
 
 #include "generate/command_line.h"
 #include "generate/dat_state.h"
@@ -159,8 +160,9 @@ class FolderWindow : public platform::FormCode {
   }
 
   void showProgress(const FollowedRun& run) {
+    // Until the total is known, the bar moves without an end.
     const std::optional<long long> total = run.report.total();
-    const auto [done, maximum] = ProgressUnits(run.report.done(), total.value_or(0));
+    const auto [done, maximum] = total ? ProgressUnits(run.report.done(), *total) : std::pair{0, 0};
     form_.progressBar("PRun").setProgress(done, maximum);
   }
 
@@ -196,10 +198,7 @@ class FolderWindow : public platform::FormCode {
   // The run of this window that kept the ended one from its dat, while it still runs.
   FollowedRun* holderOf(const FollowedRun& refused, int exitStatus) {
     const std::optional<RunReport::Refusal> refusal = refused.report.refusal();
-    if (exitStatus != 2 || !refused.report.speaksChannel() || !refusal ||
-        refusal->datName != refused.datName) {
-      return nullptr;
-    }
+    if (exitStatus != 2 || !refusal || refusal->datName != refused.datName) return nullptr;
     for (const std::unique_ptr<FollowedRun>& run : runs_) {
       if (!run->ended && run->run && run->run->processId() == refusal->processId) return run.get();
     }
