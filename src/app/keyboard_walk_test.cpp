@@ -25,8 +25,10 @@ using Texts = std::vector<std::u16string>;
 // A run that is never asked anything: the walk only looks at what the window shows of it.
 class SilentRun : public platform::ToolRun {
  public:
+  long long processId() const override { return 0; }
   void requestStop() override {}
   void terminate() override {}
+  void kill() override {}
 };
 
 struct Stop {

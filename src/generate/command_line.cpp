@@ -1,5 +1,6 @@
 #include "generate/command_line.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/process.h"
@@ -54,5 +55,15 @@ std::u16string BuildToolCommandLine(const std::u16string& appFolder, const std::
 }
 
 std::u16string DatFileName(const std::u16string& emulatorName) { return emulatorName + u".dat"; }
+
+bool CanNameDat(std::u16string_view emulatorName) {
+  const auto unfit = [](char16_t character) {
+    const bool control = character < u' ' || (character >= u'\x7F' && character <= u'\x9F');
+    const bool lineBreak = character == u'\u2028' || character == u'\u2029';
+    return control || lineBreak || character == u'/' || character == u'\\';
+  };
+  return !emulatorName.empty() &&
+         std::find_if(emulatorName.begin(), emulatorName.end(), unfit) == emulatorName.end();
+}
 
 }  // namespace generate

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace generate {
 
@@ -13,5 +14,9 @@ std::u16string BuildToolCommandLine(const std::u16string& appFolder, const std::
 
 // The dat the call asks the tool to write, in its working directory.
 std::u16string DatFileName(const std::u16string& emulatorName);
+
+// Whether the name makes a dat in the working directory, visible there: not empty, and without
+// a folder separator of either system, a line break or another control character.
+bool CanNameDat(std::u16string_view emulatorName);
 
 }  // namespace generate

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,13 @@ class FolderWindowRunTest : public testing::Test {
   }
 
   void placeTool(const char* program) { fs::copy_file(program, appFolder_ / "datutil.exe"); }
+
+  // The stand-in for DatDesk's own tool, doing what the script says, one command a line.
+  void placeScriptedTool(const std::vector<std::string>& script) {
+    placeTool(TOOL_RUN_STANDIN_PATH);
+    std::ofstream file(appFolder_ / "standin-script.txt", std::ios::binary);
+    for (const std::string& line : script) file << line << '\n';
+  }
 
   // Game folders, each with one file of zeros that the tool reads to its end.
   void makeSlowSource(int games, std::uintmax_t bytesEach) {
@@ -119,19 +127,107 @@ TEST_F(FolderWindowRunTest, StopMidRunKeepsTheOldDat) {
   EXPECT_EQ(appFolderFiles(), (std::vector<std::string>{"Neo.dat", "datutil.exe", "datutil.log"}));
 }
 
-// The newer run finds the dat held by the older, which goes on unwatched to write it.
-TEST_F(FolderWindowRunTest, GenerateTwiceDuringARunSaysTheSecondWasRefused) {
+// Every press starts a run; each finds the dat held by the first, and the window goes back to
+// that one, which writes the dat, and ends on its outcome.
+TEST_F(FolderWindowRunTest, GenerateFiveTimesOnASlowDatEndsOnTheRunThatWritesIt) {
   placeTool(DATUTIL_TOOL_PATH);
-  makeSlowSource(4, std::uintmax_t{1} << 30);
+  makeSlowSource(8, std::uintmax_t{1} << 30);
   open();
   generate();
   ASSERT_TRUE(driving::WaitUntil(
       [this] { return driving::ProgressOf(*window_, "PRun").maximum > 0 || ended(); }));
+  for (int press = 1; press < 5; ++press) {
+    SCOPED_TRACE(press);
+    generate();
+    ASSERT_TRUE(driving::WaitUntil(
+        [this] { return status().starts_with(u"Generate again wrote nothing") || ended(); }));
+    ASSERT_FALSE(ended()) << "the source was scanned before the presses";
+    EXPECT_TRUE(status().ends_with(u") is writing Neo.dat.")) << status().size();
+    EXPECT_TRUE(driving::IsVisible(*window_, "PRun") && driving::IsVisible(*window_, "CStop"));
+    EXPECT_EQ(driving::ProgressOf(*window_, "PRun").maximum, 8);
+  }
+  ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
+  EXPECT_EQ(status(), u"Written: Neo.dat: 8 games, 8 ROMs");
+}
+
+// A tool that speaks the channel but ignores the request, and SIGTERM as well.
+TEST_F(FolderWindowRunTest, EndNowEndsAToolThatIgnoresStop) {
+  placeScriptedTool({"report datutil 1", "ignore-stop", "report total 3", "sleep 600000"});
+  open();
+  generate();
+  ASSERT_TRUE(driving::WaitUntil([this] { return status() == u"Scanning: 0 of 3" || ended(); }));
+  driving::Click(*window_, "CStop");
+  EXPECT_EQ(status(), u"Stopping\u2026");
+  EXPECT_EQ(window_->control("CStop").text(), u"End &Now");
+  driving::Click(*window_, "CStop");
+  ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
+  EXPECT_EQ(status(), u"Ended at once: datutil.exe may have left files behind.");
+}
+
+#ifndef _WIN32
+// Windows ends a tool without the channel at the first Stop already, in a way none can ignore.
+TEST_F(FolderWindowRunTest, EndNowEndsAToolWithoutTheChannelThatIgnoresSigterm) {
+  placeScriptedTool({"ignore-stop", "report ready", "sleep 600000"});
+  open();
+  generate();
+  driving::Click(*window_, "CStop");
+  EXPECT_EQ(status(), u"Stopping\u2026");
+  driving::Click(*window_, "CStop");
+  ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
+  EXPECT_EQ(status(), u"Ended at once: datutil.exe may have left files behind.");
+}
+#endif
+
+// A tool writing "done N" lines as fast as it can, a million and more a second where the reader
+// keeps up, and ignoring Stop. The issue asks that input be handled within 100 ms; the bound
+// here is looser so that the test holds under the sanitizers on a busy machine, and still
+// catches a window that the flood freezes for seconds.
+TEST_F(FolderWindowRunTest, AFloodOfReportsLeavesTheWindowAnsweringInput) {
+  constexpr auto kLatencyBound = std::chrono::milliseconds(500);
+  placeScriptedTool({"report datutil 1", "report total 1000000000000", "flood"});
+  open();
+  generate();
+  ASSERT_TRUE(driving::WaitUntil(
+      [this] { return driving::ProgressOf(*window_, "PRun").value > 0 || ended(); }));
+  std::chrono::steady_clock::duration slowest{};
+  for (int key = 0; key < 20; ++key) {
+    // Typed while the flood is being read.
+    const int count = driving::ProgressOf(*window_, "PRun").value;
+    ASSERT_TRUE(driving::WaitUntil(
+        [&] { return driving::ProgressOf(*window_, "PRun").value > count || ended(); }));
+    const auto typed = std::chrono::steady_clock::now();
+    driving::TypeQueued(*window_, "EDesc", u"x");
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - typed);
+  }
+  EXPECT_LT(slowest, kLatencyBound)
+      << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms";
+  EXPECT_EQ(window_->control("EDesc").text(), std::u16string(20, u'x'));
+  EXPECT_FALSE(ended());
+  driving::Click(*window_, "CStop");
+  driving::Click(*window_, "CStop");
+  ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
+  EXPECT_EQ(status(), u"Ended at once: datutil.exe may have left files behind.");
+}
+
+TEST_F(FolderWindowRunTest, AClaimTheExitStatusDeniesIsNotShown) {
+  placeScriptedTool({"report datutil 1", "report written 120 480 0 /etc/passwd", "exit 2"});
+  open();
   generate();
   ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
-  EXPECT_TRUE(status().starts_with(u"Not written: another run (process ")) << status().size();
-  EXPECT_TRUE(status().ends_with(u") is writing Neo.dat"));
-  EXPECT_TRUE(driving::WaitUntil([this] { return fs::exists(appFolder_ / "Neo.dat"); }));
+  EXPECT_EQ(status(), u"Not written (datutil.exe ended with status 2)");
+}
+
+// The tool's own child holds the channel open after the tool has ended: the end comes with the
+// tool's process all the same.
+TEST_F(FolderWindowRunTest, TheRunEndsWithTheToolThoughItsChildHoldsTheChannel) {
+  placeScriptedTool({"report datutil 1", "report total 3", "spawn", "exit 3"});
+  open();
+  generate();
+  ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
+  EXPECT_EQ(status(), u"datutil.exe ended with status 3");
+  EXPECT_FALSE(fs::exists(appFolder_ / "released")) << "the child let go before the end";
+  std::ofstream(appFolder_ / "release").close();
+  EXPECT_TRUE(driving::WaitUntil([this] { return fs::exists(appFolder_ / "released"); }));
 }
 
 TEST_F(FolderWindowRunTest, ClosingTheWindowMidRunLeavesTheToolToWriteItsDat) {

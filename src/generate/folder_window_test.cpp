@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "platform/driving.h"
 #include "platform/form.h"
+#include "platform/non_regular_files.h"
 #include "platform/process.h"
 #include "platform/temp_folder.h"
 
@@ -21,8 +23,10 @@ using Texts = std::vector<std::u16string>;
 struct RunRecord {
   platform::ProcessStart start;
   platform::ToolRunEvents events;
+  long long processId = 0;
   int stopRequests = 0;
   int terminations = 0;
+  int kills = 0;
   bool dropped = false;
 };
 
@@ -31,8 +35,10 @@ class RecordedRun : public platform::ToolRun {
  public:
   explicit RecordedRun(std::shared_ptr<RunRecord> record) : record_(std::move(record)) {}
   ~RecordedRun() override { record_->dropped = true; }
+  long long processId() const override { return record_->processId; }
   void requestStop() override { ++record_->stopRequests; }
   void terminate() override { ++record_->terminations; }
+  void kill() override { ++record_->kills; }
 
  private:
   std::shared_ptr<RunRecord> record_;
@@ -54,7 +60,8 @@ class FolderWindowTest : public testing::Test {
     edges.startToolRun = [this](
                              const platform::ProcessStart& start,
                              platform::ToolRunEvents events) -> std::unique_ptr<platform::ToolRun> {
-      runs_.push_back(std::make_shared<RunRecord>(RunRecord{start, std::move(events)}));
+      runs_.push_back(std::make_shared<RunRecord>(
+          RunRecord{start, std::move(events), 1000 + static_cast<long long>(runs_.size())}));
       if (!startSucceeds_) return nullptr;
       return std::make_unique<RecordedRun>(runs_.back());
     };
@@ -94,7 +101,7 @@ class FolderWindowTest : public testing::Test {
   }
 
   static void report(RunRecord& run, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) run.events.onReport(line);
+    run.events.onReports(lines);
   }
 
   std::u16string appFolder() const { return fs::path(folder_.path()).u16string(); }
@@ -151,12 +158,12 @@ TEST_F(FolderWindowTest, TheRunsControlsTakeTheRoomBesideAndBelowGenerate) {
     EXPECT_FALSE(visible(control)) << control;
   }
   RunRecord& run = generate();
-  EXPECT_EQ(driving::ControlRect(*window_, "PRun"), (driving::PixelRect{81, 120, 98, 25}));
-  EXPECT_EQ(driving::ControlRect(*window_, "CStop"), (driving::PixelRect{183, 120, 52, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, "PRun"), (driving::PixelRect{81, 120, 90, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, "CStop"), (driving::PixelRect{175, 120, 60, 25}));
   EXPECT_EQ(driving::AccessibleName(*window_, "PRun"), u"Progress");
   const driving::PixelRect oneLine = driving::ControlRect(*window_, "LStatus");
   // The longest outcome breaks into lines within the window.
-  report(run, {"datutil 1", "written 12345 67890 3 Neo Geo Pocket Color.dat"});
+  report(run, {"datutil 1", "written 12345 67890 3 Neo.dat", "log-not-written the disk is full"});
   run.events.onEnd(1);
   const driving::PixelRect lines = driving::ControlRect(*window_, "LStatus");
   EXPECT_EQ(lines.width, 261);
@@ -231,18 +238,42 @@ TEST_F(FolderWindowTest, CancellingTheDialogKeepsTheFolderChosenBefore) {
   open();
   chooseFolder(u"/roms/first");
   chooseFolder(u"");
+  driving::Type(*window_, "EName", u"Neo");
   driving::Click(*window_, "Command1");
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0]->start.arguments.back(), u"/roms/first");
 }
 
-TEST_F(FolderWindowTest, EmptyBoxesStillStartTheToolWithEmptyValues) {
+TEST_F(FolderWindowTest, EmptyDescriptionAndAuthorStillStartTheToolWithEmptyValues) {
   open();
   chooseFolder(u"/roms");
+  driving::Type(*window_, "EName", u"N");
   driving::Click(*window_, "Command1");
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0]->start.arguments,
-            (Texts{u"-A", u"", u"-R", u"", u"-F", u"", u"-o", u".dat", u"/roms"}));
+            (Texts{u"-A", u"", u"-R", u"N", u"-F", u"", u"-o", u"N.dat", u"/roms"}));
+}
+
+// The name becomes the dat's file name: one that names no file, a hidden one or one elsewhere
+// starts nothing, and the user is asked for another.
+TEST_F(FolderWindowTest, GenerateAsksForANameThatCanNameTheDat) {
+  open();
+  chooseFolder(u"/roms");
+  for (const std::u16string name : {u"", u"../x", u"a/b", u"a\\b", u"two\nlines", u"tab\t"}) {
+    window_->control("EName").setText(name);
+    driving::Click(*window_, "Command1");
+    const auto shown = driving::TakeShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text,
+              u"Please type an emulator name that can name a file, without / or \\.");
+    EXPECT_EQ(shown[0].caption, u"DatDesk");
+    EXPECT_EQ(shown[0].buttons, (Texts{u"OK"}));
+    EXPECT_FALSE(shown[0].hasIcon);
+  }
+  EXPECT_TRUE(runs_.empty());
+  window_->control("EName").setText(u"Neo Geo: \u00FC.v2");
+  driving::Click(*window_, "Command1");
+  EXPECT_EQ(runs_.size(), 1u);
 }
 
 TEST_F(FolderWindowTest, EnterDoesNotGenerate) {
@@ -256,6 +287,7 @@ TEST_F(FolderWindowTest, AFailedStartShowsZero) {
   startSucceeds_ = false;
   open();
   chooseFolder(u"/roms");
+  driving::Type(*window_, "EName", u"Neo");
   driving::Click(*window_, "Command1");
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
@@ -290,18 +322,42 @@ TEST_F(FolderWindowTest, StopAsksItsOwnToolAndEndsAnyOtherThePlatformsWay) {
   report(own, {"datutil 1", "total 10"});
   driving::PressAccessKey(*window_, 's');
   EXPECT_EQ(own.stopRequests, 1);
-  EXPECT_EQ(own.terminations, 0);
+  EXPECT_EQ(own.terminations + own.kills, 0);
   EXPECT_EQ(status(), u"Stopping\u2026");
   report(own, {"done 5", "stopped"});
   own.events.onEnd(143);
   EXPECT_EQ(status(), u"Stopped.");
 
   RunRecord& other = generate();
+  EXPECT_EQ(window_->control("CStop").text(), u"&Stop");
   driving::Click(*window_, "CStop");
   EXPECT_EQ(other.terminations, 1);
-  EXPECT_EQ(other.stopRequests, 0);
+  EXPECT_EQ(other.stopRequests + other.kills, 0);
+  EXPECT_EQ(status(), u"Stopping\u2026");
   other.events.onEnd(143);
   EXPECT_EQ(status(), u"Stopped: datutil.exe may have left files behind.");
+}
+
+// A tool may ignore the first way; once asked, Stop becomes End Now, which no tool can ignore.
+TEST_F(FolderWindowTest, OnceAskedStopOffersToEndTheRunNow) {
+  open();
+  for (const bool ownTool : {true, false}) {
+    SCOPED_TRACE(ownTool ? "own tool" : "another tool");
+    RunRecord& run = generate();
+    if (ownTool) report(run, {"datutil 1", "total 10"});
+    driving::Click(*window_, "CStop");
+    EXPECT_EQ(window_->control("CStop").text(), u"End &Now");
+    EXPECT_FALSE(driving::IsTextClipped(*window_, "CStop"));
+    driving::PressAccessKey(*window_, 'n');
+    EXPECT_EQ(run.stopRequests + run.terminations, 1);
+    EXPECT_EQ(run.kills, 1);
+    EXPECT_EQ(status(), u"Ending datutil.exe at once\u2026");
+    run.events.onEnd(137);
+    EXPECT_EQ(status(), u"Ended at once: datutil.exe may have left files behind.");
+  }
+  // The next run starts with Stop again.
+  generate();
+  EXPECT_EQ(window_->control("CStop").text(), u"&Stop");
 }
 
 TEST_F(FolderWindowTest, AnotherToolIsJudgedByItsStatusAndTheDatItLeaves) {
@@ -316,24 +372,52 @@ TEST_F(FolderWindowTest, AnotherToolIsJudgedByItsStatusAndTheDatItLeaves) {
   EXPECT_EQ(status(), u"Written: Neo.dat (datutil.exe ended with status 0)");
 }
 
-// The window follows the newest run; the older one runs on, unwatched.
+// The window follows the newest run; the older one runs on, unseen.
 TEST_F(FolderWindowTest, GenerateDuringARunFollowsTheNewRun) {
   open();
   RunRecord& first = generate();
   report(first, {"datutil 1", "total 10"});
-  driving::Click(*window_, "Command1");
-  driving::TakeShownMessageBoxes();
+  RunRecord& second = generate();
   ASSERT_EQ(runs_.size(), 2u);
-  EXPECT_TRUE(first.dropped);
+  EXPECT_FALSE(first.dropped);
   EXPECT_EQ(first.stopRequests + first.terminations, 0);
-  EXPECT_EQ(runs_[1]->start.commandLine, first.start.commandLine);
+  EXPECT_EQ(second.start.commandLine, first.start.commandLine);
 
-  RunRecord& second = *runs_[1];
   EXPECT_EQ(status(), u"Running datutil.exe\u2026");
+  report(first, {"done 9"});
+  EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{0, 0}));
+  // Held by a run this window did not start.
   report(second,
          {"datutil 1", "not-written another run (process 7) is writing Neo.dat: nothing written"});
   second.events.onEnd(2);
   EXPECT_EQ(status(), u"Not written: another run (process 7) is writing Neo.dat");
+  EXPECT_FALSE(visible("CStop"));
+}
+
+// Refused because a run of this window writes the dat, the newer run hands the window back to
+// it, with its bar and Stop, until its outcome.
+TEST_F(FolderWindowTest, AFurtherRunRefusedForTheDatGoesBackToTheRunThatWritesIt) {
+  open();
+  RunRecord& writing = generate();
+  report(writing, {"datutil 1", "total 10", "done 2"});
+  for (int press = 0; press < 2; ++press) {
+    RunRecord& refused = generate();
+    report(writing, {"done " + std::to_string(4 + press)});
+    report(refused,
+           {"datutil 1", "not-written another run (process " + std::to_string(writing.processId) +
+                             ") is writing Neo.dat: nothing written"});
+    refused.events.onEnd(2);
+    EXPECT_EQ(status(),
+              u"Generate again wrote nothing: this run (process 1000) is writing Neo.dat.");
+    EXPECT_TRUE(visible("PRun") && visible("CStop"));
+    EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{4 + press, 10}));
+  }
+  driving::Click(*window_, "CStop");
+  EXPECT_EQ(writing.stopRequests, 1);
+  report(writing, {"done 10", "written 9 9 0 Neo.dat"});
+  writing.events.onEnd(0);
+  EXPECT_EQ(status(), u"Written: Neo.dat: 9 games, 9 ROMs");
+  EXPECT_TRUE(visible("CShowLog"));
 }
 
 TEST_F(FolderWindowTest, ClosingTheWindowLeavesTheToolRunning) {
@@ -374,6 +458,68 @@ TEST_F(FolderWindowTest, OpenFolderSelectsTheDatAndShowLogOpensTheLog) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"There is no datutil.log in " + appFolder() + u".");
   EXPECT_EQ(openedWithSystem_.size(), 1u);
+}
+
+// DatDesk's own tool names its run in the log's first two lines; the log is opened only when
+// they name the run shown, as another run may have written datutil.log since.
+TEST_F(FolderWindowTest, ShowLogOpensOnlyTheLogOfTheRunShown) {
+  open();
+  RunRecord& run = generate();
+  report(run, {"datutil 1", "not-written cannot read /roms: gone"});
+  run.events.onEnd(2);
+  const std::u16string another = u"datutil.log now holds another run's log, not this run's.";
+  const struct {
+    const char* why;
+    std::string log;
+    std::u16string box;  // none: opened
+  } cases[] = {
+      {"this run's", "dat: Neo.dat\nprocess: 1000\nsource: /roms\n", u""},
+      {"this run's, CR LF", "dat: Neo.dat\r\nprocess: 1000\r\n", u""},
+      {"another process", "dat: Neo.dat\nprocess: 999\nsource: /roms\n", another},
+      {"another dat", "dat: Neo.dat.dat\nprocess: 1000\n", another},
+      {"a longer process id", "dat: Neo.dat\nprocess: 10000\n", another},
+      {"a log of old", "source: /roms\nwritten: Neo.dat\n", another},
+      {"empty", "", another},
+  };
+  const fs::path log = fs::path(inAppFolder(u"datutil.log"));
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.why);
+    std::ofstream(log, std::ios::binary) << test.log;
+    openedWithSystem_.clear();
+    driving::Click(*window_, "CShowLog");
+    const auto shown = driving::TakeShownMessageBoxes();
+    if (test.box.empty()) {
+      EXPECT_TRUE(shown.empty());
+      EXPECT_EQ(openedWithSystem_, (Texts{log.u16string()}));
+    } else {
+      ASSERT_EQ(shown.size(), 1u);
+      EXPECT_EQ(shown[0].text, test.box);
+      EXPECT_TRUE(openedWithSystem_.empty());
+    }
+  }
+}
+
+// A FIFO could keep the viewer, or DatDesk reading its first lines, waiting for ever.
+TEST_F(FolderWindowTest, ShowLogSaysWhatALogThatIsNoFileIs) {
+  open();
+  RunRecord& run = generate();
+  run.events.onEnd(0);
+  const std::string log = fs::path(inAppFolder(u"datutil.log")).string();
+  std::vector<std::pair<std::u16string, std::function<bool()>>> cases = {
+      {u"a folder", [&] { return fs::create_directory(log); }}};
+  if (platform::FoldersHoldSpecialFiles()) {
+    cases.emplace_back(u"a FIFO", [&] { return platform::MakeFifo(log); });
+  }
+  for (const auto& [what, make] : cases) {
+    fs::remove_all(log);
+    ASSERT_TRUE(make());
+    driving::Click(*window_, "CShowLog");
+    const auto shown = driving::TakeShownMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"datutil.log in " + appFolder() + u" is " + what +
+                                 u", not a log: DatDesk does not open it.");
+  }
+  EXPECT_TRUE(openedWithSystem_.empty());
 }
 
 }  // namespace

@@ -23,8 +23,9 @@ int LaunchAnsweringBoxes(const std::u16string& commandLine, const std::u16string
   bool ended = false;
   std::unique_ptr<platform::ToolRun> run;
   platform::driving::AnswerMessageBoxes([&] {
-    run = LaunchTool(commandLine, appFolder,
-                     {.onReport = [](std::string_view) {}, .onEnd = [&](int) { ended = true; }});
+    run = LaunchTool(
+        commandLine, appFolder,
+        {.onReports = [](const std::vector<std::string>&) {}, .onEnd = [&](int) { ended = true; }});
   });
   if (run) {
     EXPECT_TRUE(platform::driving::WaitUntil([&] { return ended; }));

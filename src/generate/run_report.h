@@ -7,8 +7,9 @@
 namespace generate {
 
 // What DatDesk's own dat tool has told of its run over the channel so far. Any other tool says
-// nothing; a line that does not parse is passed over, so a tool cannot make the window show
-// what it did not report.
+// nothing; a line that does not parse is passed over, and so are counts past any folder's
+// reach. The count done never goes back and never passes the total, so a tool cannot make the
+// window show what could not be. Whether the outcome is believed is for the exit status to say.
 class RunReport {
  public:
   struct Written {
@@ -18,6 +19,11 @@ class RunReport {
     std::u16string datName;
   };
   enum class Outcome { kNone, kWritten, kNotWritten, kStopped };
+  // Another run holds the dat: DatDesk's tool refuses to write it then.
+  struct Refusal {
+    long long processId = 0;
+    std::u16string datName;
+  };
 
   void take(std::string_view line);
 
@@ -30,6 +36,8 @@ class RunReport {
   // Why nothing was written, or why the log was not.
   const std::u16string& notWrittenWhy() const { return notWrittenWhy_; }
   const std::u16string& logNotWrittenWhy() const { return logNotWrittenWhy_; }
+  // When nothing was written because another run was writing the dat.
+  std::optional<Refusal> refusal() const;
 
  private:
   bool speaksChannel_ = false;

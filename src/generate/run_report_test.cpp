@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ TEST(RunReport, PassesOverWhatDoesNotParse) {
       {"another protocol", {"datutil 2", "written 1 1 0 a.dat"}},
       {"counts not numbers", {"datutil 1", "total five", "done -1", "written 1 x 0 a.dat"}},
       {"counts past their range", {"datutil 1", "total 99999999999999999999"}},
+      {"counts past any folder",
+       {"datutil 1", "total 9223372036854775807", "done 2199023255552",
+        "written 1 9223372036854775807 0 a.dat"}},
       {"no name", {"datutil 1", "written 1 1 0 "}},
       {"bytes that are not UTF-8", {"datutil 1", "written 1 1 0 \xFF\xFE.dat", "not-written \xC3"}},
       {"unknown words and binary junk", {"datutil 1", "hello", std::string("\0\x01\x02", 3), ""}},
@@ -61,6 +65,34 @@ TEST(RunReport, PassesOverWhatDoesNotParse) {
     EXPECT_EQ(report.done(), 0);
     EXPECT_EQ(report.outcome(), RunReport::Outcome::kNone);
     EXPECT_TRUE(report.logNotWrittenWhy().empty());
+  }
+}
+
+TEST(RunReport, TellsWhichRunHeldTheDat) {
+  const struct {
+    std::string why;
+    std::optional<RunReport::Refusal> refusal;
+  } cases[] = {
+      {"another run (process 4242) is writing Neo Geo.dat: nothing written",
+       RunReport::Refusal{4242, u"Neo Geo.dat"}},
+      {"another run (process 7) is writing a) is writing b.dat: nothing written",
+       RunReport::Refusal{7, u"a) is writing b.dat"}},
+      {"another run (process 42) is writing Neo.dat", std::nullopt},
+      {"another run (process ) is writing Neo.dat: nothing written", std::nullopt},
+      {"another run (process 4x) is writing Neo.dat: nothing written", std::nullopt},
+      {"another run (process 99999999999999999999999) is writing Neo.dat: nothing written",
+       std::nullopt},
+      {"another run (process 42) is writing : nothing written", std::nullopt},
+      {"cannot read /roms: nothing written", std::nullopt},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.why);
+    const std::optional<RunReport::Refusal> refusal =
+        Taking({"datutil 1", "not-written " + test.why}).refusal();
+    ASSERT_EQ(refusal.has_value(), test.refusal.has_value());
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->processId, test.refusal->processId);
+    EXPECT_EQ(refusal->datName, test.refusal->datName);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "generate/run_status.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace generate {
@@ -46,9 +47,49 @@ std::u16string NotWrittenLine(std::u16string why) {
   return u"Not written: " + why;
 }
 
-std::u16string SeenFromOutside(const RunEnd& end) {
-  if (end.terminated) return u"Stopped: datutil.exe may have left files behind.";
+// How DatDesk's own tool ends when stopped: 128 + SIGINT, SIGTERM or SIGHUP on Linux, and 130
+// on Windows.
+bool IsStopStatus(int exitStatus) {
+  return exitStatus == 130 || exitStatus == 143 || exitStatus == 129;
+}
+
+// The outcome DatDesk's own tool reported, when its exit status and the dat asked for agree.
+std::optional<std::u16string> ToldLine(const RunReport& report, const RunEnd& end) {
+  if (!report.speaksChannel()) return std::nullopt;
+  switch (report.outcome()) {
+    case RunReport::Outcome::kWritten: {
+      const bool leftSomethingOut =
+          report.written().leftOut > 0 || !report.logNotWrittenWhy().empty();
+      if (report.written().datName != end.datName || end.exitStatus != (leftSomethingOut ? 1 : 0)) {
+        return std::nullopt;
+      }
+      return WrittenLine(report);
+    }
+    case RunReport::Outcome::kNotWritten:
+      if (end.exitStatus != 2) return std::nullopt;
+      return NotWrittenLine(report.notWrittenWhy());
+    case RunReport::Outcome::kStopped:
+      if (!IsStopStatus(end.exitStatus)) return std::nullopt;
+      return u"Stopped.";
+    case RunReport::Outcome::kNone:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::u16string SeenFromOutside(const RunReport& report, const RunEnd& end) {
+  switch (end.stop) {
+    case StopTaken::kEndedNow:
+      return u"Ended at once: datutil.exe may have left files behind.";
+    case StopTaken::kTerminated:
+      return u"Stopped: datutil.exe may have left files behind.";
+    case StopTaken::kAsked:
+    case StopTaken::kNone:
+      break;
+  }
   std::u16string ended = u"datutil.exe ended with status " + Decimal(end.exitStatus);
+  // DatDesk's own tool writes nothing when it ends so.
+  if (report.speaksChannel() && end.exitStatus == 2) return u"Not written (" + ended + u")";
   if (end.datChanged) return u"Written: " + end.datName + u" (" + ended + u")";
   return ended;
 }
@@ -70,18 +111,13 @@ std::u16string RunningLine(const RunReport& report, std::chrono::steady_clock::d
   return line;
 }
 
+std::u16string RefusedAgainLine(long long processId, const std::u16string& datName) {
+  return u"Generate again wrote nothing: this run (process " + Decimal(processId) +
+         u") is writing " + datName + u".";
+}
+
 std::u16string EndedLine(const RunReport& report, const RunEnd& end) {
-  switch (report.outcome()) {
-    case RunReport::Outcome::kWritten:
-      return WrittenLine(report);
-    case RunReport::Outcome::kNotWritten:
-      return NotWrittenLine(report.notWrittenWhy());
-    case RunReport::Outcome::kStopped:
-      return u"Stopped.";
-    case RunReport::Outcome::kNone:
-      break;
-  }
-  return SeenFromOutside(end);
+  return ToldLine(report, end).value_or(SeenFromOutside(report, end));
 }
 
 }  // namespace generate

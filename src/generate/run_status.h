@@ -11,15 +11,27 @@ namespace generate {
 // told, the time left; that any other tool runs.
 std::u16string RunningLine(const RunReport& report, std::chrono::steady_clock::duration elapsed);
 
-struct RunEnd {
-  int exitStatus = 0;
-  bool terminated = false;  // ended by DatDesk's Stop, the platform's way
-  bool datChanged = false;  // the dat appeared or changed while the tool ran
-  std::u16string datName;
+// How the user stopped the run, if they did.
+enum class StopTaken {
+  kNone,
+  kAsked,       // asked over the channel
+  kTerminated,  // ended the platform's way: a tool without the channel
+  kEndedNow,    // ended at once, in a way no tool can ignore
 };
 
-// The status line once the run has ended: what DatDesk's own tool reported, else what can be
-// seen from outside.
+// Said when a further run on the dat was refused because the run shown again is writing it.
+std::u16string RefusedAgainLine(long long processId, const std::u16string& datName);
+
+struct RunEnd {
+  int exitStatus = 0;
+  StopTaken stop = StopTaken::kNone;
+  bool datChanged = false;  // the dat appeared or changed while the tool ran
+  std::u16string datName;   // the dat the window asked for
+};
+
+// The status line once the run has ended, worded from the exit status first: what DatDesk's
+// own tool reported is believed only where it agrees with the status and names the dat asked
+// for. Else the line says how the process ended, and what can be seen from outside.
 std::u16string EndedLine(const RunReport& report, const RunEnd& end);
 
 }  // namespace generate

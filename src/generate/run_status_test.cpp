@@ -31,43 +31,90 @@ TEST(RunningLine, SaysHowFarTheRunHasComeAndOnceItCanTheTimeLeft) {
        seconds(60),
        u"Scanning: 100 of 300, about 2 min left"},
       {{"datutil 1", "total 8", "done 8"}, seconds(10), u"Scanning: 8 of 8"},
+      // Counts that could not be are never shown.
+      {{"datutil 1", "total 100", "done 300"}, seconds(1), u"Scanning: 100 of 100"},
+      {{"datutil 1", "total 100", "done 60", "done 20"}, seconds(1), u"Scanning: 60 of 100"},
+      {{"datutil 1", "done 300", "total 100"}, seconds(1), u"Scanning: 100 of 100"},
+      {{"datutil 1", "total 100", "total 5", "done 50"}, seconds(1), u"Scanning: 50 of 100"},
+      {{"datutil 1", "total 9223372036854775807", "total 10", "done 4611686018427387904", "done 3"},
+       seconds(1),
+       u"Scanning: 3 of 10"},
   };
   for (const auto& test : cases) {
     EXPECT_EQ(RunningLine(Taking(test.lines), test.elapsed), test.line);
   }
 }
 
-TEST(EndedLine, WordsEachOutcome) {
-  const RunEnd ended{.exitStatus = 1, .datName = u"Neo.dat"};
+// The exit status comes first: what the tool reported is believed only where the status and
+// the dat asked for agree with it.
+TEST(EndedLine, WordsTheOutcomeFromTheStatusAndWhatAgreesWithIt) {
+  const std::string greeting = "datutil 1";
+  const std::string refusal =
+      "not-written another run (process 7) is writing Neo.dat: nothing written";
   const struct {
     std::vector<std::string> lines;
     RunEnd end;
     std::u16string line;
   } cases[] = {
-      {{"datutil 1", "written 12 40 0 Neo.dat"},
-       {.exitStatus = 0},
+      {{greeting, "written 12 40 0 Neo.dat"},
+       {.exitStatus = 0, .datName = u"Neo.dat"},
        u"Written: Neo.dat: 12 games, 40 ROMs"},
-      {{"datutil 1", "written 1 1 2 Neo.dat"},
-       ended,
+      {{greeting, "written 1 1 2 Neo.dat"},
+       {.exitStatus = 1, .datName = u"Neo.dat"},
        u"Written: Neo.dat: 1 game, 1 ROM; 2 left out (see the log)"},
-      {{"datutil 1", "written 1 1 0 Neo.dat", "log-not-written disk full"},
-       ended,
+      {{greeting, "written 1 1 0 Neo.dat", "log-not-written disk full"},
+       {.exitStatus = 1, .datName = u"Neo.dat"},
        u"Written: Neo.dat: 1 game, 1 ROM; the log was not written: disk full"},
-      {{"datutil 1", "not-written another run (process 7) is writing Neo.dat: nothing written"},
-       {.exitStatus = 2},
+      {{greeting, refusal},
+       {.exitStatus = 2, .datName = u"Neo.dat"},
        u"Not written: another run (process 7) is writing Neo.dat"},
-      {{"datutil 1", "stopped"}, {.exitStatus = 143}, u"Stopped."},
+      {{greeting, "stopped"}, {.exitStatus = 143}, u"Stopped."},
+      {{greeting, "stopped"}, {.exitStatus = 130, .stop = StopTaken::kAsked}, u"Stopped."},
+      // Claims that the status or the dat asked for deny.
+      {{greeting, "written 120 480 0 /etc/passwd"},
+       {.exitStatus = 2, .datName = u"Neo.dat"},
+       u"Not written (datutil.exe ended with status 2)"},
+      {{greeting, "written 120 480 0 /etc/passwd"},
+       {.exitStatus = 0, .datName = u"Neo.dat"},
+       u"datutil.exe ended with status 0"},
+      {{greeting, "written 120 480 0 Neo.dat"},
+       {.exitStatus = 1, .datName = u"Neo.dat"},
+       u"datutil.exe ended with status 1"},
+      {{greeting, "written 120 480 3 Neo.dat"},
+       {.exitStatus = 0, .datChanged = true, .datName = u"Neo.dat"},
+       u"Written: Neo.dat (datutil.exe ended with status 0)"},
+      {{greeting, refusal}, {.exitStatus = 0}, u"datutil.exe ended with status 0"},
+      {{greeting, "stopped"}, {.exitStatus = 0}, u"datutil.exe ended with status 0"},
+      {{greeting, "stopped"}, {.exitStatus = 137}, u"datutil.exe ended with status 137"},
       // DatDesk's own tool ended before it could say how.
-      {{"datutil 1", "total 3"}, {.exitStatus = 134}, u"datutil.exe ended with status 134"},
+      {{greeting, "total 3"}, {.exitStatus = 134}, u"datutil.exe ended with status 134"},
+      // Ended from here: the way it was ended tells, unless the tool's own outcome agrees.
+      {{greeting, "total 3"},
+       {.exitStatus = 137, .stop = StopTaken::kEndedNow},
+       u"Ended at once: datutil.exe may have left files behind."},
+      {{greeting, "written 1 1 0 Neo.dat"},
+       {.exitStatus = 0, .stop = StopTaken::kEndedNow, .datName = u"Neo.dat"},
+       u"Written: Neo.dat: 1 game, 1 ROM"},
+      // Another tool: its status and the dat it leaves.
       {{},
        {.exitStatus = 0, .datChanged = true, .datName = u"Neo.dat"},
        u"Written: Neo.dat (datutil.exe ended with status 0)"},
       {{}, {.exitStatus = 3}, u"datutil.exe ended with status 3"},
+      {{}, {.exitStatus = 2}, u"datutil.exe ended with status 2"},
+      {{"written 1 1 0 Neo.dat"},
+       {.exitStatus = 0, .datName = u"Neo.dat"},
+       u"datutil.exe ended with status 0"},
       {{},
-       {.exitStatus = 143, .terminated = true},
+       {.exitStatus = 143, .stop = StopTaken::kTerminated},
        u"Stopped: datutil.exe may have left files behind."},
+      {{},
+       {.exitStatus = 1, .stop = StopTaken::kEndedNow},
+       u"Ended at once: datutil.exe may have left files behind."},
   };
-  for (const auto& test : cases) EXPECT_EQ(EndedLine(Taking(test.lines), test.end), test.line);
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.lines.empty() ? std::string() : test.lines.back());
+    EXPECT_EQ(EndedLine(Taking(test.lines), test.end), test.line);
+  }
 }
 
 }  // namespace

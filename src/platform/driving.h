@@ -21,6 +21,10 @@ void ClickItem(Form& form, std::string_view listBox, int index);
 void DoubleClickItem(Form& form, std::string_view listBox, int index);
 // Focuses the control and types the text key by key.
 void Type(Form& form, std::string_view control, std::u16string_view text);
+// Types as Type does, but the keys wait in the event queue, as the window system's keys do,
+// until the event loop takes them: returns once it has handled them all, or throws after
+// 60 seconds.
+void TypeQueued(Form& form, std::string_view control, std::u16string_view text);
 void PressKey(Form& form, Key key);
 void PressAccessKey(Form& form, char letter);
 void ChooseMenuCommand(Form& form);

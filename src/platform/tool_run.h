@@ -2,7 +2,8 @@
 
 #include <functional>
 #include <memory>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -17,25 +18,33 @@ inline constexpr char kToolChannelVariable[] = "DATDESK_CHANNEL";
 // What a started tool does while the window follows it. Both come in the event loop, never
 // from another thread.
 struct ToolRunEvents {
-  // One line the tool wrote over the channel, without its "\n"; a line longer than 4 KB is cut
-  // there, and what the tool wrote after its last "\n" comes as a line when it ends.
-  std::function<void(std::string_view line)> onReport;
+  // The lines the tool wrote over the channel since the last event, oldest first, without their
+  // "\n"; a line longer than 4 KB is cut there, and what the tool wrote after its last "\n"
+  // comes as a line when it ends. Each event brings at most one slice of what the channel
+  // holds, so that a tool flooding it cannot keep the event loop from the user's input.
+  std::function<void(const std::vector<std::string>& lines)> onReports;
   // Once, after the last report: the exit status, or 128 + the signal that ended it on Linux.
+  // It comes when the process ends, whoever else holds the channel: what the channel holds
+  // then is read at once, and anything written later is dropped.
   std::function<void(int exitStatus)> onEnd;
 };
 
 // A tool started with a channel. Dropping it stops following the run: no event comes after
-// that, and the tool runs on to its end and is reaped. On Linux the channel closes, and the
-// tool's further reports fail; on Windows, where a blocking read on a pipe cannot be broken off
-// safely, they are read and dropped until the tool ends, and only the request channel closes.
+// that, and the tool runs on to its end and is reaped. The channel closes, and the tool's
+// further reports fail.
 class ToolRun {
  public:
   virtual ~ToolRun() = default;
+  // The tool's process id, by which its dat's lock and its log name it.
+  virtual long long processId() const = 0;
   // Writes "stop\n" over the channel: DatDesk's own tool stops as it does on a signal.
   virtual void requestStop() = 0;
   // Ends the process the platform's way: SIGTERM on Linux, TerminateProcess with status 1 on
   // Windows, as Task Manager ends a program.
   virtual void terminate() = 0;
+  // Ends the tool at once, in a way it cannot ignore: SIGKILL to its process group on Linux,
+  // where it runs in a session of its own, and TerminateProcess on Windows.
+  virtual void kill() = 0;
 };
 
 // Starts the program without waiting for it, in the working directory given: on Windows with

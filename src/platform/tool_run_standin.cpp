@@ -10,19 +10,29 @@
 //   command-line     reports the command line it was given as "command-line LINE" (Windows)
 //   mark PATH        writes "broken" or "open" to the file, as reports went through or not
 //   kill             ends by SIGKILL (Linux)
+//   ignore-stop      from then on ignores SIGTERM (Linux; Windows has nothing to ignore)
+//   flood            writes "done N" lines, N counting up, as fast as it can, for ever
+//   spawn            starts a copy of itself that holds the channel, as "hold"
+//   hold             waits until a file "release" turns up in the working directory, or a
+//                    minute has passed, then writes the file "released"
 //   exit N           ends with status N
-// The status is 0 when the arguments run out, 2 without a channel.
+// The status is 0 when the arguments run out, 2 without a channel. Started with the generation
+// window's command line (its first argument is -A), it takes its commands from the file
+// "standin-script.txt" in its working directory instead: one a line, each a command and the
+// rest of the line its value.
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 #endif
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -73,6 +83,23 @@ std::string CommandLine() {
 }
 
 void Kill() {}
+
+void IgnoreStop() {}
+
+// Inherits the channel's ends, as every inheritable handle of this process.
+void Spawn() {
+  wchar_t program[MAX_PATH];
+  GetModuleFileNameW(nullptr, program, MAX_PATH);
+  std::wstring commandLine = L"\"" + std::wstring(program) + L"\" hold";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                     nullptr, &startup, &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
 #else
 using Channel = int;
 
@@ -93,6 +120,16 @@ std::vector<std::string> Environment() {
 std::string CommandLine() { return {}; }
 
 void Kill() { raise(SIGKILL); }
+
+void IgnoreStop() { signal(SIGTERM, SIG_IGN); }
+
+// The channel's ends pass to it as they came to this process.
+void Spawn() {
+  char hold[] = "hold";
+  char* arguments[] = {hold, hold, nullptr};
+  pid_t child = 0;
+  posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, arguments, environ);
+}
 #endif
 
 struct Ends {
@@ -107,6 +144,36 @@ Ends EndsOf(const std::string& value) {
 
 void Report(const Ends& ends, const std::string& bytes) {
   if (!Write(ends.report, bytes)) reportFailed = true;
+}
+
+void Flood(const Ends& ends) {
+  std::string lines;
+  for (unsigned long long done = 1;; ++done) {
+    lines += "done " + std::to_string(done) + "\n";
+    if (lines.size() < 4096) continue;
+    if (!Write(ends.report, lines)) return;
+    lines.clear();
+  }
+}
+
+void Hold() {
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+       !std::filesystem::exists("release") && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::ofstream("released").close();
+}
+
+// The commands of the script, as they would stand on the command line.
+std::vector<std::string> ScriptCommands() {
+  std::vector<std::string> commands;
+  std::ifstream script("standin-script.txt");
+  for (std::string line; std::getline(script, line);) {
+    const size_t blank = line.find(' ');
+    commands.push_back(line.substr(0, blank));
+    if (blank != std::string::npos) commands.push_back(line.substr(blank + 1));
+  }
+  return commands;
 }
 
 std::string ReadRequest(const Ends& ends) {
@@ -126,12 +193,19 @@ int main(int argc, char** argv) {
   // A report after DatDesk closed the channel fails, and the tool goes on.
   signal(SIGPIPE, SIG_IGN);
 #endif
+  std::vector<std::string> commands(argv + 1, argv + argc);
+  if (!commands.empty() && commands.front() == "-A") commands = ScriptCommands();
+  if (!commands.empty() && commands.front() == "hold") {
+    Hold();
+    return 0;
+  }
   const char* channel = std::getenv("DATDESK_CHANNEL");
   if (!channel) return 2;
   const Ends ends = EndsOf(channel);
-  for (int index = 1; index < argc; ++index) {
-    const std::string command = argv[index];
-    const std::string value = index + 1 < argc ? argv[index + 1] : "";
+  const size_t count = commands.size();
+  for (size_t index = 0; index < count; ++index) {
+    const std::string& command = commands[index];
+    const std::string value = index + 1 < count ? commands[index + 1] : "";
     if (command == "report") {
       Report(ends, value + "\n");
     } else if (command == "unended") {
@@ -153,6 +227,15 @@ int main(int argc, char** argv) {
       std::ofstream(value) << (reportFailed ? "broken" : "open");
     } else if (command == "kill") {
       Kill();
+      continue;
+    } else if (command == "ignore-stop") {
+      IgnoreStop();
+      continue;
+    } else if (command == "flood") {
+      Flood(ends);
+      continue;
+    } else if (command == "spawn") {
+      Spawn();
       continue;
     } else if (command == "exit") {
       return std::stoi(value);

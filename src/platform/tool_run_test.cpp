@@ -57,10 +57,13 @@ class ToolRunTest : public testing::Test {
   bool start(const std::vector<std::u16string>& arguments,
              const std::u16string& program = Text(TOOL_RUN_STANDIN_PATH)) {
     run_ = StartToolRun(StartOf(program, arguments, folder_.path()),
-                        {.onReport =
-                             [this](std::string_view line) {
-                               reports_.emplace_back(line);
-                               if (line == dropOn_) run_.reset();
+                        {.onReports =
+                             [this](const std::vector<std::string>& lines) {
+                               ++events_;
+                               reports_.insert(reports_.end(), lines.begin(), lines.end());
+                               if (std::find(lines.begin(), lines.end(), dropOn_) != lines.end()) {
+                                 run_.reset();
+                               }
                              },
                          .onEnd =
                              [this](int exitStatus) {
@@ -92,8 +95,9 @@ class ToolRunTest : public testing::Test {
   TempFolder folder_;
   std::unique_ptr<ToolRun> run_;
   std::vector<std::string> reports_;
+  int events_ = 0;
   std::optional<int> exitStatus_;
-  // The report on which the window drops the run, from within the event.
+  // The report on whose event the window drops the run, from within the event.
   std::string dropOn_;
 };
 
@@ -157,17 +161,15 @@ TEST_F(ToolRunTest, ADroppedRunLeavesTheToolToRunToItsEnd) {
       << " running, " << children.unreaped << " unreaped";
   EXPECT_EQ(reports_, std::vector<std::string>{"ready"});
   EXPECT_FALSE(exitStatus_);
-#ifndef _WIN32
   // The channel was closed under it.
   std::ifstream marked(mark);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(marked), {}), "broken");
-#endif
 }
 
-// Lines that came in one read with the one on which the run was dropped come no more.
 TEST_F(ToolRunTest, ARunDroppedWithinAnEventDeliversNothingMore) {
   dropOn_ = "total 3";
-  ASSERT_TRUE(start({u"report", u"total 3", u"report", u"done 1", u"unended", u"done 2"}));
+  ASSERT_TRUE(start(
+      {u"report", u"total 3", u"sleep", u"100", u"report", u"done 1", u"unended", u"done 2"}));
 
   ASSERT_TRUE(RunEventsUntil([this] { return !run_; }));
   ChildProcesses children;
@@ -175,8 +177,39 @@ TEST_F(ToolRunTest, ARunDroppedWithinAnEventDeliversNothingMore) {
     children = OwnChildrenOnceEnded();
     return children.running == 0 && children.unreaped == 0;
   }));
+  EXPECT_EQ(events_, 1);
   EXPECT_EQ(reports_, std::vector<std::string>{"total 3"});
   EXPECT_FALSE(exitStatus_);
+}
+
+// SIGKILL on Linux, to the tool's whole group; TerminateProcess on Windows.
+TEST_F(ToolRunTest, KillEndsAToolThatIgnoresEverythingElse) {
+  ASSERT_TRUE(start({u"ignore-stop", u"report", u"ready", u"sleep", u"60000"}));
+  ASSERT_TRUE(runUntilReported("ready"));
+  EXPECT_GT(run_->processId(), 0);
+
+  run_->requestStop();
+  run_->kill();
+
+  ASSERT_TRUE(runUntilEnded());
+#ifdef _WIN32
+  EXPECT_EQ(exitStatus_, kTerminatedStatus);
+#else
+  EXPECT_EQ(exitStatus_, 128 + 9);
+#endif
+}
+
+// What the tool wrote before it ended comes, though its child holds the channel open.
+TEST_F(ToolRunTest, TheEndComesWithTheToolsProcessThoughItsChildHoldsTheChannel) {
+  ASSERT_TRUE(start({u"spawn", u"report", u"total 3", u"unended", u"done 1", u"exit", u"3"}));
+
+  ASSERT_TRUE(runUntilEnded());
+
+  EXPECT_EQ(reports_, (std::vector<std::string>{"total 3", "done 1"}));
+  EXPECT_EQ(exitStatus_, 3);
+  EXPECT_FALSE(fs::exists(folder_.file("released")));
+  std::ofstream(folder_.file("release")).close();
+  EXPECT_TRUE(RunEventsUntil([this] { return fs::exists(folder_.file("released")); }));
 }
 
 #ifdef _WIN32
@@ -299,9 +332,11 @@ const std::u16string kGameFolder = u"D:\\\u30B2\u30FC\u30E0 \u0142";
 TEST_F(ToolRunTest, DatDesksOwnToolGetsTheWideCommandLineExactly) {
   const ProcessStart wide =
       StartOf(Text(TOOL_RUN_STANDIN_PATH), {u"command-line", kGameFolder}, folder_.path());
-  run_ = StartToolRun(wide,
-                      {.onReport = [this](std::string_view line) { reports_.emplace_back(line); },
-                       .onEnd = [this](int exitStatus) { exitStatus_ = exitStatus; }});
+  run_ = StartToolRun(wide, {.onReports =
+                                 [this](const std::vector<std::string>& lines) {
+                                   reports_.insert(reports_.end(), lines.begin(), lines.end());
+                                 },
+                             .onEnd = [this](int exitStatus) { exitStatus_ = exitStatus; }});
   ASSERT_TRUE(run_);
 
   ASSERT_TRUE(runUntilEnded());

@@ -197,6 +197,26 @@ void Type(Form& form, std::string_view control, std::u16string_view text) {
   }
 }
 
+void TypeQueued(Form& form, std::string_view control, std::u16string_view text) {
+  QWidget& widget = WidgetOf(form, control);
+  widget.setFocus(Qt::OtherFocusReason);
+  const QString expected = qobject_cast<QLineEdit*>(&widget)->text() + ToQString(text);
+  for (char16_t unit : text) {
+    const QString typed = ToQString(std::u16string_view(&unit, 1));
+    QCoreApplication::postEvent(
+        &widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed));
+    QCoreApplication::postEvent(
+        &widget, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kWaitPatience;
+  while (qobject_cast<QLineEdit*>(&widget)->text() != expected) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      throw std::runtime_error("the keys typed were not handled");
+    }
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+}
+
 void PressKey(Form& form, Key key) {
   static const std::map<Key, Qt::Key> kKeys = {
       {Key::Enter, Qt::Key_Return}, {Key::Tab, Qt::Key_Tab},     {Key::Up, Qt::Key_Up},

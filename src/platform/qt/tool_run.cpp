@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -28,6 +30,9 @@ constexpr int kToolReportFd = 3;
 constexpr int kToolRequestFd = 4;
 // Above the standard streams and the tool's ends, so that no move in the child overwrites one.
 constexpr int kLowestSpareFd = 10;
+// What one turn of the event loop reads of the channel at most: a pipe's usual capacity, which
+// takes a few milliseconds to handle, so that typing and clicks wait no longer than that.
+constexpr std::size_t kSliceBytes = std::size_t{64} << 10;
 
 // Closes the descriptor it holds when dropped.
 class Fd {
@@ -142,9 +147,13 @@ class ChildWatcher : public QObject {
   }
 
   void setOnEnd(std::function<void(int exitStatus)> onEnd) { onEnd_ = std::move(onEnd); }
+  pid_t pid() const { return pid_; }
   // pidfd calls go through the system call itself: the C library's header here declares its
   // wrappers for C alone.
   void sendSignal(int signal) { syscall(SYS_pidfd_send_signal, pidfd_.get(), signal, nullptr, 0); }
+  // The child leads its own session and group. Until it is reaped, its id cannot name another
+  // group, so this reaches only the child and what it started that stayed in its group.
+  void killGroup() { ::kill(-pid_, SIGKILL); }
 
  private:
   void reap() {
@@ -166,7 +175,8 @@ class ChildWatcher : public QObject {
 class PosixToolRun : public ToolRun {
  public:
   PosixToolRun(Fd reports, Fd requests, ChildWatcher* watcher, ToolRunEvents events)
-      : reports_(std::move(reports)),
+      : pid_(watcher->pid()),
+        reports_(std::move(reports)),
         requests_(std::move(requests)),
         watcher_(watcher),
         events_(std::move(events)),
@@ -202,40 +212,55 @@ class PosixToolRun : public ToolRun {
     if (watcher_) watcher_->sendSignal(SIGTERM);
   }
 
+  void kill() override {
+    if (watcher_) watcher_->killGroup();
+  }
+
+  long long processId() const override { return pid_; }
+
  private:
-  // Reads what is there now and delivers its lines; false once the tool's end is closed or the
-  // receiver dropped the run.
-  bool readAvailable() {
-    const std::shared_ptr<bool> alive = alive_;
-    char buffer[4096];
-    for (;;) {
-      const ssize_t count = read(reports_.get(), buffer, sizeof(buffer));
+  // Reads up to limit bytes of what is there now into lines; false once the tool's end is
+  // closed.
+  bool read(std::size_t limit, std::vector<std::string>& lines) {
+    buffer_.resize(kSliceBytes);
+    while (limit > 0) {
+      const ssize_t count = ::read(reports_.get(), buffer_.data(), std::min(limit, kSliceBytes));
       if (count <= 0) return count < 0 && (errno == EAGAIN || errno == EINTR);
-      for (const std::string& line : lines_.add(std::string_view(buffer, size_t(count)))) {
-        deliver(line);
-        if (!*alive) return false;
+      for (std::string& line : lines_.add(std::string_view(buffer_.data(), size_t(count)))) {
+        lines.push_back(std::move(line));
       }
+      limit -= static_cast<std::size_t>(count);
     }
+    return true;
   }
 
+  // One slice; the notifier calls again while more waits.
   void readReports() {
+    std::vector<std::string> lines;
+    const bool open = read(kSliceBytes, lines);
     const std::shared_ptr<bool> alive = alive_;
-    if (!readAvailable() && *alive) reportNotifier_->setEnabled(false);
+    deliver(lines);
+    if (!open && *alive) reportNotifier_->setEnabled(false);
   }
 
-  // Everything the tool wrote before it ended is in the pipe by now.
+  // Everything the tool wrote before it ended is in the pipe by now, and is read at once; what
+  // a program it left behind writes after this is not.
   void end(int exitStatus) {
     const std::shared_ptr<bool> alive = alive_;
-    if (reports_) readAvailable();
-    if (!*alive) return;
-    if (const std::optional<std::string> tail = lines_.finish()) deliver(*tail);
+    std::vector<std::string> lines;
+    int waiting = 0;
+    if (reports_ && ioctl(reports_.get(), FIONREAD, &waiting) == 0 && waiting > 0) {
+      read(static_cast<std::size_t>(waiting), lines);
+    }
+    if (std::optional<std::string> tail = lines_.finish()) lines.push_back(std::move(*tail));
+    deliver(lines);
     if (!*alive) return;
     closeChannel();
     if (events_.onEnd) events_.onEnd(exitStatus);
   }
 
-  void deliver(std::string_view line) {
-    if (events_.onReport) events_.onReport(line);
+  void deliver(const std::vector<std::string>& lines) {
+    if (!lines.empty() && events_.onReports) events_.onReports(lines);
   }
 
   // The notifier may be the one whose signal runs now, so it goes once that has returned.
@@ -248,11 +273,13 @@ class PosixToolRun : public ToolRun {
     requests_.reset();
   }
 
+  pid_t pid_;
   Fd reports_;
   Fd requests_;
   QPointer<ChildWatcher> watcher_;
   ToolRunEvents events_;
   ReportLines lines_;
+  std::vector<char> buffer_;
   std::unique_ptr<QSocketNotifier> reportNotifier_;
   // Whether this run still exists after an event was delivered: the receiver may drop it.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -364,6 +364,11 @@ void Type(Form& form, std::string_view control, std::u16string_view text) {
   TypeKeys(form, std::move(keys));
 }
 
+// Type's keys already wait in the system's input queue for the loop to take them.
+void TypeQueued(Form& form, std::string_view control, std::u16string_view text) {
+  Type(form, control, text);
+}
+
 void PressKey(Form& form, Key key) {
   static const std::map<Key, WORD> kKeys = {{Key::Enter, VK_RETURN}, {Key::Tab, VK_TAB},
                                             {Key::Up, VK_UP},        {Key::Down, VK_DOWN},

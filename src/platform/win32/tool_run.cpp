@@ -2,9 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
@@ -20,6 +24,10 @@ constexpr WORD kShowForceMinimize = 11;
 constexpr DWORD kTerminatedStatus = 1;
 constexpr UINT kEventsWaiting = WM_APP + 1;
 constexpr wchar_t kRunWindowClass[] = L"DatDeskToolRun";
+// What one delivery brings at most, and how much the thread that reads the channel lets wait
+// before it reads on: a tool that floods the channel is read no faster than the window handles
+// it, and the memory stays bounded.
+constexpr DWORD kSliceBytes = DWORD{64} << 10;
 
 // Closes the handle it holds when dropped.
 class Handle {
@@ -54,6 +62,24 @@ Pipe MakePipe() {
   HANDLE write = nullptr;
   if (!CreatePipe(&read, &write, nullptr, 0)) return {};
   return {Handle(read), Handle(write)};
+}
+
+// A pipe whose reading end can wait for more together with other things: a named pipe of one
+// instance, connected at once; the tool's end is an ordinary handle, as CreatePipe gives.
+Pipe MakeReportPipe() {
+  static std::atomic<unsigned> made = 0;
+  const std::wstring name = L"\\\\.\\pipe\\DatDesk-" + std::to_wstring(GetCurrentProcessId()) +
+                            L"-" + std::to_wstring(++made);
+  const HANDLE read = CreateNamedPipeW(
+      name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
+      PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, kSliceBytes,
+      kSliceBytes, 0, nullptr);
+  if (read == INVALID_HANDLE_VALUE) return {};
+  Handle reading(read);
+  const HANDLE write = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (write == INVALID_HANDLE_VALUE) return {};
+  return {std::move(reading), Handle(write)};
 }
 
 // DatDesk's own tool says so in its version resource, in whichever language it carries.
@@ -195,33 +221,111 @@ std::optional<PROCESS_INFORMATION> CreateToolProcess(const ProcessStart& start,
 // What the thread that follows the tool hands to the window's thread.
 struct Waiting {
   std::mutex mutex;
+  std::condition_variable taken;
   HWND window = nullptr;  // none once the run was dropped
+  Handle dropped;         // set when the run is dropped
   std::vector<std::string> lines;
+  std::size_t bytes = 0;
   std::optional<int> exitStatus;
+  bool called = false;  // a message or the timer comes for what waits
 };
 
 void Hand(Waiting& waiting, std::vector<std::string> lines, std::optional<int> exitStatus) {
-  const std::lock_guard lock(waiting.mutex);
+  std::unique_lock lock(waiting.mutex);
+  waiting.taken.wait(lock, [&] { return !waiting.window || waiting.bytes < kSliceBytes; });
   if (!waiting.window) return;
-  const bool nothingWaited = waiting.lines.empty() && !waiting.exitStatus;
-  for (std::string& line : lines) waiting.lines.push_back(std::move(line));
+  for (std::string& line : lines) {
+    waiting.bytes += line.size() + 1;
+    waiting.lines.push_back(std::move(line));
+  }
   waiting.exitStatus = exitStatus;
-  if (nothingWaited) PostMessageW(waiting.window, kEventsWaiting, 0, 0);
+  if (!waiting.called) {
+    waiting.called = true;
+    PostMessageW(waiting.window, kEventsWaiting, 0, 0);
+  }
 }
 
-// Runs on a thread of its own: an anonymous pipe can only be read by blocking. The tool alone
-// holds the channel's other end, so the channel closes when the tool ends (or hands the end to
-// a program of its own that outlives it) and the end comes after the last report; the exit
-// status comes from the process. After a drop, reports are read and dropped until then.
+// Reads the channel without blocking the thread, so that the process's end or the run's drop
+// can break off a read that waits.
+class ChannelReader {
+ public:
+  struct Read {
+    DWORD count = 0;
+    bool open = true;                // false at the channel's end: every writer closed it
+    std::optional<DWORD> stoppedBy;  // which of the handles to stop on was set
+  };
+
+  explicit ChannelReader(HANDLE reports)
+      : reports_(reports), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    overlapped_.hEvent = done_.get();
+  }
+
+  Read read(std::span<char> buffer, std::span<const HANDLE> stops) {
+    Read read;
+    ResetEvent(done_.get());
+    if (!ReadFile(reports_, buffer.data(), static_cast<DWORD>(buffer.size()), nullptr,
+                  &overlapped_) &&
+        GetLastError() != ERROR_IO_PENDING) {
+      read.open = false;
+      return read;
+    }
+    std::vector<HANDLE> handles{done_.get()};
+    handles.insert(handles.end(), stops.begin(), stops.end());
+    const DWORD which = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(),
+                                               FALSE, INFINITE) -
+                        WAIT_OBJECT_0;
+    if (which != 0) {
+      read.stoppedBy = which - 1;
+      CancelIoEx(reports_, &overlapped_);
+    }
+    // After a cancel, what the read took before it still counts.
+    if (!GetOverlappedResult(reports_, &overlapped_, &read.count, TRUE)) {
+      read.open = GetLastError() == ERROR_OPERATION_ABORTED;
+    }
+    return read;
+  }
+
+  // What the channel holds now, without waiting for more.
+  DWORD waiting() const {
+    DWORD available = 0;
+    return PeekNamedPipe(reports_, nullptr, 0, nullptr, &available, nullptr) ? available : 0;
+  }
+
+ private:
+  HANDLE reports_;
+  Handle done_;
+  OVERLAPPED overlapped_{};
+};
+
+// Runs on a thread of its own, following the tool until its process ends: a program the tool
+// started may hold the channel open long after. What the channel holds then is read at once,
+// and the rest dropped. After a drop, the thread ends and the channel closes.
 void FollowTool(const std::shared_ptr<Waiting>& waiting, Handle reports, Handle process) {
   ReportLines lines;
-  char buffer[4096];
-  DWORD count = 0;
-  while (ReadFile(reports.get(), buffer, sizeof(buffer), &count, nullptr) && count > 0) {
-    Hand(*waiting, lines.add(std::string_view(buffer, count)), std::nullopt);
+  ChannelReader reader(reports.get());
+  std::vector<char> buffer(kSliceBytes);
+  const HANDLE stops[] = {process.get(), waiting->dropped.get()};
+  constexpr DWORD kEnded = 0;
+  const auto hand = [&](DWORD count) {
+    if (count > 0) Hand(*waiting, lines.add(std::string_view(buffer.data(), count)), std::nullopt);
+  };
+  std::optional<DWORD> stoppedBy;
+  for (bool open = true; open && !stoppedBy;) {
+    const ChannelReader::Read read = reader.read(buffer, stops);
+    hand(read.count);
+    open = read.open;
+    stoppedBy = read.stoppedBy;
+  }
+  if (!stoppedBy) stoppedBy = WaitForMultipleObjects(2, stops, FALSE, INFINITE) - WAIT_OBJECT_0;
+  if (*stoppedBy != kEnded) return;
+  for (DWORD left = reader.waiting(); left > 0;) {
+    const std::span<char> part = std::span(buffer).first(std::min<DWORD>(left, kSliceBytes));
+    const ChannelReader::Read read = reader.read(part, std::span(stops).last(1));
+    hand(read.count);
+    if (read.count == 0 || read.stoppedBy) return;
+    left -= std::min(left, read.count);
   }
   reports.reset();
-  WaitForSingleObject(process.get(), INFINITE);
   DWORD exitCode = 0;
   GetExitCodeProcess(process.get(), &exitCode);
   std::vector<std::string> tail;
@@ -231,24 +335,29 @@ void FollowTool(const std::shared_ptr<Waiting>& waiting, Handle reports, Handle 
 
 class Win32ToolRun : public ToolRun {
  public:
-  Win32ToolRun(Handle requests, Handle process, std::shared_ptr<Waiting> waiting,
+  Win32ToolRun(Handle requests, PROCESS_INFORMATION process, std::shared_ptr<Waiting> waiting,
                ToolRunEvents events)
       : requests_(std::move(requests)),
-        process_(std::move(process)),
+        process_(process.hProcess),
+        processId_(process.dwProcessId),
+        window_(waiting->window),
         waiting_(std::move(waiting)),
         events_(std::move(events)) {
-    SetWindowLongPtrW(waiting_->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   }
 
   ~Win32ToolRun() override {
     *alive_ = false;
-    HWND window = nullptr;
     {
       const std::lock_guard lock(waiting_->mutex);
-      window = std::exchange(waiting_->window, nullptr);
+      waiting_->window = nullptr;
     }
-    if (window) DestroyWindow(window);
+    waiting_->taken.notify_all();
+    SetEvent(waiting_->dropped.get());
+    DestroyWindow(window_);
   }
+
+  long long processId() const override { return processId_; }
 
   void requestStop() override {
     constexpr char kStop[] = "stop\n";
@@ -260,8 +369,12 @@ class Win32ToolRun : public ToolRun {
     if (process_) TerminateProcess(process_.get(), kTerminatedStatus);
   }
 
+  // Windows has no gentler way for a program without the channel: both end it the same.
+  void kill() override { terminate(); }
+
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != kEventsWaiting) return DefWindowProcW(window, message, wParam, lParam);
+    const bool due = message == kEventsWaiting || (message == WM_TIMER && wParam == kNextTimer);
+    if (!due) return DefWindowProcW(window, message, wParam, lParam);
     if (auto* run = reinterpret_cast<Win32ToolRun*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
       run->deliverWaiting();
     }
@@ -269,20 +382,29 @@ class Win32ToolRun : public ToolRun {
   }
 
  private:
+  // After each delivery the next comes by a timer, whose message Windows hands out only once
+  // the user's input and the painting are done: a posted message would come first.
+  static constexpr UINT_PTR kNextTimer = 1;
+
   void deliverWaiting() {
+    KillTimer(window_, kNextTimer);
     std::vector<std::string> lines;
     std::optional<int> exitStatus;
     {
       const std::lock_guard lock(waiting_->mutex);
       lines.swap(waiting_->lines);
+      waiting_->bytes = 0;
       exitStatus = std::exchange(waiting_->exitStatus, std::nullopt);
+      waiting_->called = !lines.empty() || exitStatus;
     }
+    waiting_->taken.notify_all();
     const std::shared_ptr<bool> alive = alive_;
-    for (const std::string& line : lines) {
-      if (events_.onReport) events_.onReport(line);
-      if (!*alive) return;
+    if (!lines.empty() && events_.onReports) events_.onReports(lines);
+    if (!*alive) return;
+    if (!exitStatus) {
+      if (!lines.empty()) SetTimer(window_, kNextTimer, USER_TIMER_MINIMUM, nullptr);
+      return;
     }
-    if (!exitStatus) return;
     requests_.reset();
     process_.reset();
     if (events_.onEnd) events_.onEnd(*exitStatus);
@@ -290,6 +412,8 @@ class Win32ToolRun : public ToolRun {
 
   Handle requests_;
   Handle process_;
+  DWORD processId_;
+  HWND window_;
   std::shared_ptr<Waiting> waiting_;
   ToolRunEvents events_;
   // Whether this run still exists after an event was delivered: the receiver may drop it.
@@ -315,7 +439,7 @@ HWND MakeRunWindow() {
 }  // namespace
 
 std::unique_ptr<ToolRun> StartToolRun(const ProcessStart& start, ToolRunEvents events) {
-  Pipe reports = MakePipe();
+  Pipe reports = MakeReportPipe();
   Pipe requests = MakePipe();
   if (!reports.read || !requests.read) return nullptr;
   SetHandleInformation(reports.write.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -331,18 +455,18 @@ std::unique_ptr<ToolRun> StartToolRun(const ProcessStart& start, ToolRunEvents e
     return nullptr;
   }
   CloseHandle(process->hThread);
-  Handle processHandle(process->hProcess);
   // The tool holds its ends now; with ours closed, its end closes the channel.
   reports.write.reset();
   requests.read.reset();
   // The thread waits on a handle of its own, which outlives a dropped run.
   HANDLE followed = nullptr;
-  DuplicateHandle(GetCurrentProcess(), processHandle.get(), GetCurrentProcess(), &followed, 0,
-                  FALSE, DUPLICATE_SAME_ACCESS);
+  DuplicateHandle(GetCurrentProcess(), process->hProcess, GetCurrentProcess(), &followed, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
   auto waiting = std::make_shared<Waiting>();
   waiting->window = window;
-  auto run = std::make_unique<Win32ToolRun>(std::move(requests.write), std::move(processHandle),
-                                            waiting, std::move(events));
+  waiting->dropped.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  auto run = std::make_unique<Win32ToolRun>(std::move(requests.write), *process, waiting,
+                                            std::move(events));
   std::thread(FollowTool, waiting, std::move(reports.read), Handle(followed)).detach();
   return run;
 }

@@ -42,11 +42,12 @@ class AnotherToolStartTest : public testing::Test {
     const std::u16string line = generate::BuildToolCommandLine(appFolder, author.text, name.text,
                                                                description.text, sourceFolder.text);
     const std::vector<std::u16string> split = generate::SplitCommandLine(line);
-    runs_.push_back(StartToolRun({.commandLine = line,
-                                  .program = split.front(),
-                                  .arguments = {split.begin() + 1, split.end()},
-                                  .workingDirectory = appFolder},
-                                 {.onReport = [](std::string_view) {}, .onEnd = [](int) {}}));
+    runs_.push_back(
+        StartToolRun({.commandLine = line,
+                      .program = split.front(),
+                      .arguments = {split.begin() + 1, split.end()},
+                      .workingDirectory = appFolder},
+                     {.onReports = [](const std::vector<std::string>&) {}, .onEnd = [](int) {}}));
     return runs_.back() != nullptr;
   }
 

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace generate {
+
+// The run a log should come from, as DatDesk's own tool names it in the log's first two lines:
+// "dat: NAME", NAME as -o gave it, and "process: PID".
+struct LogOwner {
+  std::u16string datName;
+  long long processId = 0;
+};
+
+struct LogCheck {
+  enum class Kind {
+    kMissing,
+    kNotRegular,    // a folder, FIFO, socket or device: never opened, as it could keep one waiting
+    kOfTheRun,      // the run asked for wrote it
+    kOfAnotherRun,  // it names another run, or no run at all
+    kRegular,       // no run was asked for: any regular file will do
+  };
+  Kind kind = Kind::kMissing;
+  std::u16string whatItIs;  // for kNotRegular: "a FIFO", "a folder" and so on
+};
+
+// Looks at the log without opening anything but a regular file, and then only its first lines.
+LogCheck CheckLog(const std::u16string& path, const std::optional<LogOwner>& owner);
+
+}  // namespace generate
