@@ -1,11 +1,13 @@
 #include "datutil/tool.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "datutil/dat_text.h"
 #include "datutil/listinfo_writer.h"
@@ -177,6 +179,12 @@ int Stopped(Log& log, const Console& console, const StopRequest& stop) {
 // The other run's log is left alone too: it belongs to that run's dat.
 int HeldElsewhere(const Options& options, const platform::FileLock& lock, const Console& console) {
   const std::string holder = lock.holder().empty() ? "" : " (process " + lock.holder() + ")";
+  long long processId = 0;
+  const std::string& text = lock.holder();
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), processId);
+  if (!text.empty() && error == std::errc() && end == text.data() + text.size()) {
+    Report(console, toolrun::HeldElsewhere{processId, DatText(options.output)});
+  }
   return NotWritten(
       "another run" + holder + " is writing " + DatText(options.output) + ": nothing written",
       console);

@@ -15,6 +15,7 @@
 #include "platform/desktop_open.h"
 #include "platform/form.h"
 #include "platform/message_box.h"
+#include "toolrun/exit_status.h"
 
 namespace generate {
 
@@ -198,7 +199,8 @@ class FolderWindow : public platform::FormCode {
   // The run of this window that kept the ended one from its dat, while it still runs.
   FollowedRun* holderOf(const FollowedRun& refused, int exitStatus) {
     const std::optional<RunReport::Refusal> refusal = refused.report.refusal();
-    if (exitStatus != 2 || !refusal || refusal->datName != refused.datName) return nullptr;
+    if (exitStatus != toolrun::kNothingWritten || !refusal || refusal->datName != refused.datName)
+      return nullptr;
     for (const std::unique_ptr<FollowedRun>& run : runs_) {
       if (!run->ended && run->run && run->run->processId() == refusal->processId) return run.get();
     }

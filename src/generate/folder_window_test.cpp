@@ -387,8 +387,8 @@ TEST_F(FolderWindowTest, GenerateDuringARunFollowsTheNewRun) {
   report(first, {"done 9"});
   EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{0, 0}));
   // Held by a run this window did not start.
-  report(second,
-         {"datutil 1", "not-written another run (process 7) is writing Neo.dat: nothing written"});
+  report(second, {"datutil 1", "held-elsewhere 7 Neo.dat",
+                  "not-written another run (process 7) is writing Neo.dat: nothing written"});
   second.events.onEnd(2);
   EXPECT_EQ(status(), u"Not written: another run (process 7) is writing Neo.dat");
   EXPECT_FALSE(visible("CStop"));
@@ -404,8 +404,9 @@ TEST_F(FolderWindowTest, AFurtherRunRefusedForTheDatGoesBackToTheRunThatWritesIt
     RunRecord& refused = generate();
     report(writing, {"done " + std::to_string(4 + press)});
     report(refused,
-           {"datutil 1", "not-written another run (process " + std::to_string(writing.processId) +
-                             ") is writing Neo.dat: nothing written"});
+           {"datutil 1", "held-elsewhere " + std::to_string(writing.processId) + " Neo.dat",
+            "not-written another run (process " + std::to_string(writing.processId) +
+                ") is writing Neo.dat: nothing written"});
     refused.events.onEnd(2);
     EXPECT_EQ(status(),
               u"Generate again wrote nothing: this run (process 1000) is writing Neo.dat.");

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "toolrun/report.h"
+
 namespace generate {
 
 // What DatDesk's own dat tool has told of its run over the channel so far. Any other tool says
@@ -25,6 +27,7 @@ class RunReport {
     std::u16string datName;
   };
 
+  // One line the tool wrote over the channel, without its "\n".
   void take(std::string_view line);
 
   bool speaksChannel() const { return speaksChannel_; }
@@ -40,6 +43,10 @@ class RunReport {
   std::optional<Refusal> refusal() const;
 
  private:
+  void takeTotal(long long sources);
+  void takeDone(long long sources);
+  void takeWritten(const toolrun::Written& written);
+
   bool speaksChannel_ = false;
   std::optional<long long> total_;
   long long done_ = 0;
@@ -47,6 +54,7 @@ class RunReport {
   Written written_;
   std::u16string notWrittenWhy_;
   std::u16string logNotWrittenWhy_;
+  std::optional<Refusal> heldElsewhere_;
 };
 
 }  // namespace generate

@@ -68,27 +68,27 @@ TEST(RunReport, PassesOverWhatDoesNotParse) {
   }
 }
 
+// The refusal comes typed before the reason: the reason's words are for people.
 TEST(RunReport, TellsWhichRunHeldTheDat) {
+  const std::string why = "not-written another run (process 4242) is writing Neo Geo.dat: x";
   const struct {
-    std::string why;
+    std::vector<std::string> lines;
     std::optional<RunReport::Refusal> refusal;
   } cases[] = {
-      {"another run (process 4242) is writing Neo Geo.dat: nothing written",
-       RunReport::Refusal{4242, u"Neo Geo.dat"}},
-      {"another run (process 7) is writing a) is writing b.dat: nothing written",
+      {{"held-elsewhere 4242 Neo Geo.dat", why}, RunReport::Refusal{4242, u"Neo Geo.dat"}},
+      {{"held-elsewhere 7 a) is writing b.dat", why},
        RunReport::Refusal{7, u"a) is writing b.dat"}},
-      {"another run (process 42) is writing Neo.dat", std::nullopt},
-      {"another run (process ) is writing Neo.dat: nothing written", std::nullopt},
-      {"another run (process 4x) is writing Neo.dat: nothing written", std::nullopt},
-      {"another run (process 99999999999999999999999) is writing Neo.dat: nothing written",
-       std::nullopt},
-      {"another run (process 42) is writing : nothing written", std::nullopt},
-      {"cannot read /roms: nothing written", std::nullopt},
+      {{why}, std::nullopt},
+      {{"held-elsewhere 4242 Neo Geo.dat", "stopped"}, std::nullopt},
+      {{"held-elsewhere 99999999999999999999 Neo.dat", why}, std::nullopt},
+      {{"held-elsewhere 2199023255553 Neo.dat", why}, std::nullopt},
+      {{"held-elsewhere 42 ", why}, std::nullopt},
   };
   for (const auto& test : cases) {
-    SCOPED_TRACE(test.why);
-    const std::optional<RunReport::Refusal> refusal =
-        Taking({"datutil 1", "not-written " + test.why}).refusal();
+    std::vector<std::string> lines{"datutil 1"};
+    lines.insert(lines.end(), test.lines.begin(), test.lines.end());
+    const std::optional<RunReport::Refusal> refusal = Taking(lines).refusal();
+    SCOPED_TRACE(test.lines.front());
     ASSERT_EQ(refusal.has_value(), test.refusal.has_value());
     if (!refusal) continue;
     EXPECT_EQ(refusal->processId, test.refusal->processId);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "toolrun/exit_status.h"
+
 namespace generate {
 namespace {
 
@@ -47,12 +49,6 @@ std::u16string NotWrittenLine(std::u16string why) {
   return u"Not written: " + why;
 }
 
-// How DatDesk's own tool ends when stopped: 128 + SIGINT, SIGTERM or SIGHUP on Linux, and 130
-// on Windows.
-bool IsStopStatus(int exitStatus) {
-  return exitStatus == 130 || exitStatus == 143 || exitStatus == 129;
-}
-
 // The outcome DatDesk's own tool reported, when its exit status and the dat asked for agree.
 std::optional<std::u16string> ToldLine(const RunReport& report, const RunEnd& end) {
   if (!report.speaksChannel()) return std::nullopt;
@@ -60,16 +56,18 @@ std::optional<std::u16string> ToldLine(const RunReport& report, const RunEnd& en
     case RunReport::Outcome::kWritten: {
       const bool leftSomethingOut =
           report.written().leftOut > 0 || !report.logNotWrittenWhy().empty();
-      if (report.written().datName != end.datName || end.exitStatus != (leftSomethingOut ? 1 : 0)) {
+      if (report.written().datName != end.datName ||
+          end.exitStatus !=
+              (leftSomethingOut ? toolrun::kDatWrittenWithProblems : toolrun::kDatWritten)) {
         return std::nullopt;
       }
       return WrittenLine(report);
     }
     case RunReport::Outcome::kNotWritten:
-      if (end.exitStatus != 2) return std::nullopt;
+      if (end.exitStatus != toolrun::kNothingWritten) return std::nullopt;
       return NotWrittenLine(report.notWrittenWhy());
     case RunReport::Outcome::kStopped:
-      if (!IsStopStatus(end.exitStatus)) return std::nullopt;
+      if (!toolrun::IsStoppedStatus(end.exitStatus)) return std::nullopt;
       return u"Stopped.";
     case RunReport::Outcome::kNone:
       break;
@@ -89,7 +87,8 @@ std::u16string SeenFromOutside(const RunReport& report, const RunEnd& end) {
   }
   std::u16string ended = u"datutil.exe ended with status " + Decimal(end.exitStatus);
   // DatDesk's own tool writes nothing when it ends so.
-  if (report.speaksChannel() && end.exitStatus == 2) return u"Not written (" + ended + u")";
+  if (report.speaksChannel() && end.exitStatus == toolrun::kNothingWritten)
+    return u"Not written (" + ended + u")";
   if (end.datChanged) return u"Written: " + end.datName + u" (" + ended + u")";
   return ended;
 }

@@ -9,12 +9,6 @@
 
 namespace platform {
 
-// The environment variable that names the channel to a started tool: "<report>,<request>",
-// two decimal numbers, file descriptors on Linux and inherited handle values on Windows. The
-// tool writes UTF-8 report lines, each ended by "\n", to the first and reads request lines from
-// the second.
-inline constexpr char kToolChannelVariable[] = "DATDESK_CHANNEL";
-
 // What a started tool does while the window follows it. Both come in the event loop, never
 // from another thread.
 struct ToolRunEvents {
@@ -49,10 +43,10 @@ class ToolRun {
 
 // Starts the program without waiting for it, in the working directory given: on Windows with
 // the command line exactly as built, at normal priority, its console window minimized; on
-// Linux with the arguments, in a session of its own. The channel named in
-// kToolChannelVariable is the only change to the environment. On Windows, DatDesk's own tool,
-// known by its version resource, is started with the wide command line; any other program only
-// when the ANSI code page holds the line, since it would get other text. Returns null when the
+// Linux with the arguments, in a session of its own. The channel, named as
+// toolrun/channel_name.h says, is the only change to the environment. On Windows, DatDesk's own
+// tool, known by its version resource, is started with the wide command line; any other program
+// only when the ANSI code page holds the line, since it would get other text. Returns null when the
 // program could not be started.
 std::unique_ptr<ToolRun> StartToolRun(const ProcessStart& start, ToolRunEvents events);
 

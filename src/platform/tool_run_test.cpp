@@ -23,6 +23,7 @@
 #include "platform/child_processes.h"
 #include "platform/driving.h"
 #include "platform/temp_folder.h"
+#include "toolrun/exit_status.h"
 
 namespace platform {
 namespace {
@@ -32,10 +33,9 @@ namespace fs = std::filesystem;
 constexpr auto kPatience = std::chrono::seconds(30);
 
 #ifdef _WIN32
-// TerminateProcess's status, as Task Manager ends a program.
-constexpr int kTerminatedStatus = 1;
+constexpr int kTerminatedStatus = toolrun::kEndedFromOutsideOnWindows;
 #else
-constexpr int kTerminatedStatus = 128 + 15;
+constexpr int kTerminatedStatus = toolrun::StoppedBySignal(toolrun::kSigterm);
 #endif
 
 std::u16string Text(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }

@@ -18,13 +18,23 @@ constexpr int StoppedBySignal(int signal) { return 128 + signal; }
 // this: there the requests carry no signal number.
 inline constexpr int kStoppedOnWindows = 130;
 
+// The stop signals' numbers on Linux: SIGHUP, SIGINT and SIGTERM.
+inline constexpr int kSighup = 1;
+inline constexpr int kSigint = 2;
+inline constexpr int kSigterm = 15;
+
 // A run stopped over the channel ends as on SIGTERM on Linux, and as on Ctrl+C on Windows.
 #ifdef _WIN32
 inline constexpr int kStoppedOverChannel = kStoppedOnWindows;
 #else
-inline constexpr int kSigterm = 15;
 inline constexpr int kStoppedOverChannel = StoppedBySignal(kSigterm);
 #endif
+
+// Whether a run ended as DatDesk's own tool does when it is stopped, on either system.
+constexpr bool IsStoppedStatus(int status) {
+  return status == kStoppedOnWindows || status == StoppedBySignal(kSigint) ||
+         status == StoppedBySignal(kSigterm) || status == StoppedBySignal(kSighup);
+}
 
 // What DatDesk makes a tool end with when it ends it on Windows, as Task Manager does.
 inline constexpr int kEndedFromOutsideOnWindows = 1;

@@ -54,6 +54,10 @@ void AppendFields(const Written& written, std::string& line) {
 void AppendFields(const NotWritten& notWritten, std::string& line) {
   AppendRest(notWritten.why, line);
 }
+void AppendFields(const HeldElsewhere& heldElsewhere, std::string& line) {
+  AppendCount(heldElsewhere.processId, line);
+  AppendRest(heldElsewhere.datName, line);
+}
 void AppendFields(const Stopped&, std::string&) {}
 void AppendFields(const LogNotWritten& logNotWritten, std::string& line) {
   AppendRest(logNotWritten.why, line);
@@ -74,6 +78,10 @@ bool ParseFields(Fields fields, Written& written) {
   return fields.rest(written.datName) && !written.datName.empty();
 }
 bool ParseFields(Fields fields, NotWritten& notWritten) { return fields.rest(notWritten.why); }
+bool ParseFields(Fields fields, HeldElsewhere& heldElsewhere) {
+  return fields.count(heldElsewhere.processId) && fields.rest(heldElsewhere.datName) &&
+         !heldElsewhere.datName.empty();
+}
 bool ParseFields(Fields fields, Stopped&) { return fields.atEnd(); }
 bool ParseFields(Fields fields, LogNotWritten& logNotWritten) {
   return fields.rest(logNotWritten.why);

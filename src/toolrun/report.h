@@ -47,6 +47,14 @@ struct NotWritten {
   std::string why;
 };
 
+// Just before NotWritten, when another run holds the dat's lock: that run's process id, and the
+// dat as -o named it.
+struct HeldElsewhere {
+  static constexpr std::string_view kWord = "held-elsewhere";
+  long long processId = 0;
+  std::string datName;
+};
+
 // Stopped by a signal or a request; nothing written.
 struct Stopped {
   static constexpr std::string_view kWord = "stopped";
@@ -58,7 +66,8 @@ struct LogNotWritten {
   std::string why;
 };
 
-using Report = std::variant<Hello, Total, Done, Written, NotWritten, Stopped, LogNotWritten>;
+using Report =
+    std::variant<Hello, Total, Done, Written, NotWritten, HeldElsewhere, Stopped, LogNotWritten>;
 
 // The report's line, without its "\n".
 std::string Encode(const Report& report);

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "platform/report_lines.h"
+#include "toolrun/channel_name.h"
+#include "toolrun/request.h"
 
 namespace platform {
 namespace {
@@ -74,13 +76,12 @@ std::string Utf8(const std::u16string& text) {
 
 // Our environment with the channel named in it, in place of any value it held before.
 std::vector<std::string> ToolEnvironment() {
-  const std::string prefix = std::string(kToolChannelVariable) + "=";
+  const std::string prefix = std::string(toolrun::kChannelVariable) + "=";
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.emplace_back(*entry);
   }
-  environment.push_back(prefix + std::to_string(kToolReportFd) + "," +
-                        std::to_string(kToolRequestFd));
+  environment.push_back(prefix + toolrun::FormatChannelName({kToolReportFd, kToolRequestFd}));
   return environment;
 }
 
@@ -200,8 +201,8 @@ class PosixToolRun : public ToolRun {
     sigaddset(&pipeSignal, SIGPIPE);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    constexpr char kStop[] = "stop\n";
-    if (write(requests_.get(), kStop, sizeof(kStop) - 1) < 0 && errno == EPIPE) {
+    const std::string stop = std::string(toolrun::kStopRequest) + "\n";
+    if (write(requests_.get(), stop.data(), stop.size()) < 0 && errno == EPIPE) {
       const timespec now{};
       sigtimedwait(&pipeSignal, nullptr, &now);
     }

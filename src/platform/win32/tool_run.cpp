@@ -16,12 +16,14 @@
 
 #include "platform/report_lines.h"
 #include "platform/win32/code_page.h"
+#include "toolrun/channel_name.h"
+#include "toolrun/exit_status.h"
+#include "toolrun/request.h"
 
 namespace platform {
 namespace {
 
 constexpr WORD kShowForceMinimize = 11;
-constexpr DWORD kTerminatedStatus = 1;
 constexpr UINT kEventsWaiting = WM_APP + 1;
 constexpr wchar_t kRunWindowClass[] = L"DatDeskToolRun";
 // What one delivery brings at most, and how much the thread that reads the channel lets wait
@@ -123,7 +125,7 @@ bool IsDatDesksTool(const std::u16string& program) {
 // block CreateProcess takes: each variable ended by a null, the whole by one more.
 std::u16string ToolEnvironment(HANDLE reportEnd, HANDLE requestEnd) {
   const std::u16string variable = [] {
-    const std::string name = kToolChannelVariable;
+    const std::string name = toolrun::kChannelVariable;
     return std::u16string(name.begin(), name.end()) + u"=";
   }();
   std::u16string block;
@@ -138,8 +140,9 @@ std::u16string ToolEnvironment(HANDLE reportEnd, HANDLE requestEnd) {
     block += text + u'\0';
   }
   FreeEnvironmentStringsW(ours);
-  const std::string channel = std::to_string(reinterpret_cast<std::uintptr_t>(reportEnd)) + "," +
-                              std::to_string(reinterpret_cast<std::uintptr_t>(requestEnd));
+  const std::string channel = toolrun::FormatChannelName(
+      {static_cast<long long>(reinterpret_cast<std::uintptr_t>(reportEnd)),
+       static_cast<long long>(reinterpret_cast<std::uintptr_t>(requestEnd))});
   block += variable + std::u16string(channel.begin(), channel.end()) + u'\0';
   return block;
 }
@@ -360,13 +363,15 @@ class Win32ToolRun : public ToolRun {
   long long processId() const override { return processId_; }
 
   void requestStop() override {
-    constexpr char kStop[] = "stop\n";
+    const std::string stop = std::string(toolrun::kStopRequest) + "\n";
     DWORD written = 0;
-    if (requests_) WriteFile(requests_.get(), kStop, sizeof(kStop) - 1, &written, nullptr);
+    if (requests_) {
+      WriteFile(requests_.get(), stop.data(), static_cast<DWORD>(stop.size()), &written, nullptr);
+    }
   }
 
   void terminate() override {
-    if (process_) TerminateProcess(process_.get(), kTerminatedStatus);
+    if (process_) TerminateProcess(process_.get(), toolrun::kEndedFromOutsideOnWindows);
   }
 
   // Windows has no gentler way for a program without the channel: both end it the same.
