@@ -39,38 +39,50 @@ void ExpectScaledAndUnclipped(platform::Form& form, const std::vector<Placed>& c
 }
 
 TEST(HighDpi, Chooser) {
-  ExpectScaledAndUnclipped(app::ShowStartWindow(), {{"Label1", {720, 240}},
-                                                    {"Command1", {240, 840, 1692, 492}},
-                                                    {"Command2", {2760, 840, 1692, 492}},
-                                                    {"Label2", {0, 1440}},
-                                                    {"Label3", {2640, 1440}}});
+  ExpectScaledAndUnclipped(app::ShowStartWindow(),
+                           {{app::start_controls::kLabel1, {720, 240}},
+                            {app::start_controls::kCommand1, {240, 840, 1692, 492}},
+                            {app::start_controls::kCommand2, {2760, 840, 1692, 492}},
+                            {app::start_controls::kLabel2, {0, 1440}},
+                            {app::start_controls::kLabel3, {2640, 1440}}});
 }
 
 TEST(HighDpi, GenerationWindow) {
-  ExpectScaledAndUnclipped(generate::ShowFolderWindow(), {{"EName", {120, 240, 3252, 288}},
-                                                          {"Command1", {120, 1800, 972, 372}},
-                                                          {"EDesc", {120, 840, 3252, 288}},
-                                                          {"Label1", {120, 0}},
-                                                          {"DAuthor", {120, 1440, 3252, 288}},
-                                                          {"Label2", {120, 600}},
-                                                          {"Label3", {120, 1200}}});
+  ExpectScaledAndUnclipped(generate::ShowFolderWindow(),
+                           {{generate::folder_controls::kEName, {120, 240, 3252, 288}},
+                            {generate::folder_controls::kCommand1, {120, 1800, 972, 372}},
+                            {generate::folder_controls::kEDesc, {120, 840, 3252, 288}},
+                            {generate::folder_controls::kLabel1, {120, 0}},
+                            {generate::folder_controls::kDAuthor, {120, 1440, 3252, 288}},
+                            {generate::folder_controls::kLabel2, {120, 600}},
+                            {generate::folder_controls::kLabel3, {120, 1200}}});
 }
 
 TEST(HighDpi, ListEditor) {
   const platform::TempFolder folder;
   const platform::WorkingDirectory workingDirectory(folder.path());
   ExpectScaledAndUnclipped(customlist::ShowCustomWindow(),
-                           {{"Emulator(0)", {120, 0}},          {"Emu", {120, 240, 4932, 288}},
-                            {"Emulator(1)", {120, 600}},        {"Desc", {120, 840, 4932, 288}},
-                            {"Emulator(2)", {120, 1200}},       {"Emulator(3)", {1320, 1200}},
-                            {"Emulator(4)", {2520, 1200}},      {"Emulator(5)", {3720, 1200}},
-                            {"Rom", {120, 1440, 972, 288}},     {"Clone", {1320, 1440, 972, 288}},
-                            {"Year", {2520, 1440, 972, 288}},   {"Ver", {3720, 1440, 972, 288}},
-                            {"Emulator(6)", {120, 1800}},       {"Emulator(7)", {2880, 1800}},
-                            {"Manu", {120, 2040, 2532, 288}},   {"Cat", {2880, 2040, 2172, 288}},
-                            {"Add", {480, 2520, 972, 252}},     {"Delete", {2160, 2520, 972, 252}},
-                            {"Save", {3840, 2520, 972, 252}},   {"Emulator(8)", {120, 2880}},
-                            {"UserDat", {120, 3120, 4932, 816}}});
+                           {{customlist::controls::kEmulator[0], {120, 0}},
+                            {customlist::controls::kEmu, {120, 240, 4932, 288}},
+                            {customlist::controls::kEmulator[1], {120, 600}},
+                            {customlist::controls::kDesc, {120, 840, 4932, 288}},
+                            {customlist::controls::kEmulator[2], {120, 1200}},
+                            {customlist::controls::kEmulator[3], {1320, 1200}},
+                            {customlist::controls::kEmulator[4], {2520, 1200}},
+                            {customlist::controls::kEmulator[5], {3720, 1200}},
+                            {customlist::controls::kRom, {120, 1440, 972, 288}},
+                            {customlist::controls::kClone, {1320, 1440, 972, 288}},
+                            {customlist::controls::kYear, {2520, 1440, 972, 288}},
+                            {customlist::controls::kVer, {3720, 1440, 972, 288}},
+                            {customlist::controls::kEmulator[6], {120, 1800}},
+                            {customlist::controls::kEmulator[7], {2880, 1800}},
+                            {customlist::controls::kManu, {120, 2040, 2532, 288}},
+                            {customlist::controls::kCat, {2880, 2040, 2172, 288}},
+                            {customlist::controls::kAdd, {480, 2520, 972, 252}},
+                            {customlist::controls::kDelete, {2160, 2520, 972, 252}},
+                            {customlist::controls::kSave, {3840, 2520, 972, 252}},
+                            {customlist::controls::kEmulator[8], {120, 2880}},
+                            {customlist::controls::kUserDat, {120, 3120, 4932, 816}}});
 }
 
 }  // namespace

@@ -65,16 +65,17 @@ TEST(KeyboardWalk, ChooserTabsBetweenItsChoicesAndEitherKeyPicksOne) {
     const char* button;
     Key key;
     std::u16string opens;
-  } cases[] = {{"Command1", Key::Space, u"Generate From Folder"},
-               {"Command2", Key::Enter, u"Manual Dat Creation"}};
+  } cases[] = {{app::start_controls::kCommand1, Key::Space, u"Generate From Folder"},
+               {app::start_controls::kCommand2, Key::Enter, u"Manual Dat Creation"}};
   platform::TempFolder folder;  // the editor reads custom.lst here
   platform::WorkingDirectory workingDirectory(folder.path());
   for (const auto& pick : cases) {
     SCOPED_TRACE(pick.button);
     platform::Form& start = app::ShowStartWindow();
-    WalkRound(start,
-              {{"Command1", u"Auto Generate a Dat"}, {"Command2", u"Manually Create a lst File"}});
-    EXPECT_EQ(driving::AccessibleName(start, "Label2"), u"(Only for a single Folder of Zips)");
+    WalkRound(start, {{app::start_controls::kCommand1, u"Auto Generate a Dat"},
+                      {app::start_controls::kCommand2, u"Manually Create a lst File"}});
+    EXPECT_EQ(driving::AccessibleName(start, app::start_controls::kLabel2),
+              u"(Only for a single Folder of Zips)");
     TabTo(start, pick.button);
     driving::PressKey(start, pick.key);
     driving::ProcessEvents();
@@ -109,13 +110,15 @@ TEST(KeyboardWalk, GenerationWindowFromTypingThroughTheMenuToTheToolStart) {
   platform::Form& window = generate::ShowFolderWindow(std::move(edges));
 
   WalkRound(window,
-            {{"EName", u"Emulator Name"},
-             {"Command1", u"Generate"},
-             {"EDesc", u"Description"},
-             {"DAuthor", u"Author (That's You)"}},
-            {{"EName", u"Neo Geo"}, {"EDesc", u"SNK games"}, {"DAuthor", u"Ann"}});
+            {{generate::folder_controls::kEName, u"Emulator Name"},
+             {generate::folder_controls::kCommand1, u"Generate"},
+             {generate::folder_controls::kEDesc, u"Description"},
+             {generate::folder_controls::kDAuthor, u"Author (That's You)"}},
+            {{generate::folder_controls::kEName, u"Neo Geo"},
+             {generate::folder_controls::kEDesc, u"SNK games"},
+             {generate::folder_controls::kDAuthor, u"Ann"}});
 
-  TabTo(window, "Command1");
+  TabTo(window, generate::folder_controls::kCommand1);
   driving::PressKey(window, Key::Space);
   const auto reminder = driving::TakeShownMessageBoxes();
   ASSERT_EQ(reminder.size(), 1u);
@@ -125,7 +128,7 @@ TEST(KeyboardWalk, GenerationWindowFromTypingThroughTheMenuToTheToolStart) {
   driving::PressKey(window, Key::Alt);
   driving::PressKey(window, Key::Enter);
   EXPECT_EQ(titles, (Texts{u"Select Source Skin"}));
-  ASSERT_EQ(driving::FocusedControl(window), "Command1");
+  ASSERT_EQ(driving::FocusedControl(window), generate::folder_controls::kCommand1);
 
   driving::PressKey(window, Key::Space);
   ASSERT_EQ(starts.size(), 1u);
@@ -136,18 +139,19 @@ TEST(KeyboardWalk, GenerationWindowFromTypingThroughTheMenuToTheToolStart) {
   EXPECT_EQ(result[0].text, u"1");
 
   // What the run shows comes last in the round.
-  const std::vector<Stop> fields = {{"Command1", u"Generate"},
-                                    {"EDesc", u"Description"},
-                                    {"DAuthor", u"Author (That's You)"},
-                                    {"EName", u"Emulator Name"}};
+  const std::vector<Stop> fields = {{generate::folder_controls::kCommand1, u"Generate"},
+                                    {generate::folder_controls::kEDesc, u"Description"},
+                                    {generate::folder_controls::kDAuthor, u"Author (That's You)"},
+                                    {generate::folder_controls::kEName, u"Emulator Name"}};
   std::vector<Stop> running = fields;
-  running.insert(running.begin() + 3, {"CStop", u"Stop"});
+  running.insert(running.begin() + 3, {generate::folder_controls::kCStop, u"Stop"});
   WalkRound(window, running);
   runEvents.onEnd(0);
   std::vector<Stop> ended = fields;
-  ended.insert(ended.begin() + 3, {{"COpenFolder", u"Open Folder"}, {"CShowLog", u"Show Log"}});
+  ended.insert(ended.begin() + 3, {{generate::folder_controls::kCOpenFolder, u"Open Folder"},
+                                   {generate::folder_controls::kCShowLog, u"Show Log"}});
   WalkRound(window, ended);
-  TabTo(window, "COpenFolder");
+  TabTo(window, generate::folder_controls::kCOpenFolder);
   driving::PressKey(window, Key::Space);
   EXPECT_EQ(opened.size(), 1u);
 }
@@ -167,49 +171,50 @@ class EditorKeyboardWalk : public testing::Test {
 
 TEST_F(EditorKeyboardWalk, TypesAddsSelectsDeletesAndSaves) {
   platform::Form& window = customlist::ShowCustomWindow();
-  EXPECT_EQ(driving::AccessibleName(window, "Emu"), u"Emulator");  // disabled: never reached
+  EXPECT_EQ(driving::AccessibleName(window, customlist::controls::kEmu),
+            u"Emulator");  // disabled: never reached
 
   WalkRound(window,
-            {{"Desc", u"Game Name"},
-             {"Rom", u"Rom Name"},
-             {"Clone", u"CloneOf"},
-             {"Year", u"Year"},
-             {"Ver", u"Version added"},
-             {"Manu", u"Manufacturer"},
-             {"Cat", u"Game Category"},
-             {"Add", u"Add"},
-             {"Delete", u"Delete"},
-             {"Save", u"Save"},
-             {"UserDat", u"Custom List So Far"}},
-            {{"Desc", u"Pac-Man"},
-             {"Rom", u"pacman"},
-             {"Year", u"1980"},
-             {"Ver", u"0.36"},
-             {"Manu", u"Namco"},
-             {"Cat", u"Maze"}});
-  TabTo(window, "Add");
+            {{customlist::controls::kDesc, u"Game Name"},
+             {customlist::controls::kRom, u"Rom Name"},
+             {customlist::controls::kClone, u"CloneOf"},
+             {customlist::controls::kYear, u"Year"},
+             {customlist::controls::kVer, u"Version added"},
+             {customlist::controls::kManu, u"Manufacturer"},
+             {customlist::controls::kCat, u"Game Category"},
+             {customlist::controls::kAdd, u"Add"},
+             {customlist::controls::kDelete, u"Delete"},
+             {customlist::controls::kSave, u"Save"},
+             {customlist::controls::kUserDat, u"Custom List So Far"}},
+            {{customlist::controls::kDesc, u"Pac-Man"},
+             {customlist::controls::kRom, u"pacman"},
+             {customlist::controls::kYear, u"1980"},
+             {customlist::controls::kVer, u"0.36"},
+             {customlist::controls::kManu, u"Namco"},
+             {customlist::controls::kCat, u"Maze"}});
+  TabTo(window, customlist::controls::kAdd);
   driving::PressKey(window, Key::Space);
-  ASSERT_EQ(driving::FocusedControl(window), "Desc");
+  ASSERT_EQ(driving::FocusedControl(window), customlist::controls::kDesc);
 
-  driving::Type(window, "Desc", u"Galaxian");
+  driving::Type(window, customlist::controls::kDesc, u"Galaxian");
   driving::PressKey(window, Key::Tab);
-  driving::Type(window, "Rom", u"galaxian");
+  driving::Type(window, customlist::controls::kRom, u"galaxian");
   driving::PressKey(window, Key::Enter);
-  driving::Type(window, "Desc", u"Dig Dug");
+  driving::Type(window, customlist::controls::kDesc, u"Dig Dug");
   driving::PressKey(window, Key::Enter);
-  EXPECT_EQ(driving::Items(window, "UserDat"),
+  EXPECT_EQ(driving::Items(window, customlist::controls::kUserDat),
             (Texts{u"pacman|Pac-Man|1980|Namco|pacman|Custom|Maze|0.36|",
                    u"galaxian|Galaxian|||galaxian|Custom|||", u"|Dig Dug||||Custom|||"}));
 
   // Whether the first Down selects the first entry or the second depends on the toolkit; the
   // third stays on the last entry either way.
-  TabTo(window, "UserDat");
+  TabTo(window, customlist::controls::kUserDat);
   driving::PressKey(window, Key::Down);
   driving::PressKey(window, Key::Down);
   driving::PressKey(window, Key::Down);
-  EXPECT_EQ(window.listBox("UserDat").selectedIndex(), 2);
+  EXPECT_EQ(window.listBox(customlist::controls::kUserDat).selectedIndex(), 2);
   driving::PressKey(window, Key::Up);
-  EXPECT_EQ(window.listBox("UserDat").selectedIndex(), 1);
+  EXPECT_EQ(window.listBox(customlist::controls::kUserDat).selectedIndex(), 1);
   driving::PressAccessKey(window, 'e');
   driving::PressAccessKey(window, 's');
   EXPECT_EQ(savedList(),
@@ -219,12 +224,12 @@ TEST_F(EditorKeyboardWalk, TypesAddsSelectsDeletesAndSaves) {
 
 TEST_F(EditorKeyboardWalk, TheAddButtonIsNamedByTheModeItsCaptionShows) {
   platform::Form& window = customlist::ShowCustomWindow();
-  driving::Type(window, "Rom", u"pacman");
+  driving::Type(window, customlist::controls::kRom, u"pacman");
   driving::PressKey(window, Key::Enter);
-  driving::DoubleClickItem(window, "UserDat", 0);
-  EXPECT_EQ(driving::AccessibleName(window, "Add"), u"Update");
+  driving::DoubleClickItem(window, customlist::controls::kUserDat, 0);
+  EXPECT_EQ(driving::AccessibleName(window, customlist::controls::kAdd), u"Update");
   driving::PressAccessKey(window, 'u');
-  EXPECT_EQ(driving::AccessibleName(window, "Add"), u"Add");
+  EXPECT_EQ(driving::AccessibleName(window, customlist::controls::kAdd), u"Add");
 }
 
 }  // namespace

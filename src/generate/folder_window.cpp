@@ -21,6 +21,7 @@ namespace generate {
 
 namespace {
 
+using namespace folder_controls;
 using platform::ControlKind;
 using Clock = std::chrono::steady_clock;
 
@@ -35,41 +36,68 @@ platform::FormDesign FolderDesign() {
   design.clientWidth = 4152;
   design.clientHeight = 2940;
   design.border = platform::FormBorder::Sizable;
-  design.menuCommand = platform::MenuCommand{"mnuDatCr", u"Choose Folder for Dat Creation"};
+  design.menuCommand = platform::MenuCommand{kMnuDatCr, u"Choose Folder for Dat Creation"};
   design.controls = {
-      {"EName", ControlKind::TextBox, u"", {120, 240, 3252, 288}, 0},
-      {"Command1", ControlKind::CommandButton, u"&Generate", {120, 1800, 972, 372}, 1},
-      {"EDesc", ControlKind::TextBox, u"", {120, 840, 3252, 288}, 2},
-      {"Label1", ControlKind::Label, u"Emulator Name", {120, 0, 1452, 192}, 3},
-      {"DAuthor", ControlKind::TextBox, u"", {120, 1440, 3252, 288}, 4},
-      {"Label2", ControlKind::Label, u"Description", {120, 600, 816, 192}, 5},
-      {"Label3", ControlKind::Label, u"Author (That's You)", {120, 1200, 1356, 192}, 6},
+      {.name = kEName, .kind = ControlKind::TextBox, .rect = {120, 240, 3252, 288}, .tabIndex = 0},
+      {.name = kCommand1,
+       .kind = ControlKind::CommandButton,
+       .text = u"&Generate",
+       .rect = {120, 1800, 972, 372},
+       .tabIndex = 1},
+      {.name = kEDesc, .kind = ControlKind::TextBox, .rect = {120, 840, 3252, 288}, .tabIndex = 2},
+      {.name = kLabel1,
+       .kind = ControlKind::Label,
+       .text = u"Emulator Name",
+       .rect = {120, 0, 1452, 192},
+       .tabIndex = 3},
+      {.name = kDAuthor,
+       .kind = ControlKind::TextBox,
+       .rect = {120, 1440, 3252, 288},
+       .tabIndex = 4},
+      {.name = kLabel2,
+       .kind = ControlKind::Label,
+       .text = u"Description",
+       .rect = {120, 600, 816, 192},
+       .tabIndex = 5},
+      {.name = kLabel3,
+       .kind = ControlKind::Label,
+       .text = u"Author (That's You)",
+       .rect = {120, 1200, 1356, 192},
+       .tabIndex = 6},
       // A run shows the bar and Stop on Generate's row; once it has ended, the buttons that
       // open what it made take their place.
-      {"PRun", ControlKind::ProgressBar, u"Progress", {1212, 1800, 1356, 372}, 7, true, false},
-      {"CStop", ControlKind::CommandButton, u"&Stop", {2628, 1800, 900, 372}, 8, true, false},
-      {"COpenFolder",
-       ControlKind::CommandButton,
-       u"Open &Folder",
-       {1212, 1800, 1236, 372},
-       9,
-       true,
-       false},
-      {"CShowLog",
-       ControlKind::CommandButton,
-       u"Show &Log",
-       {2508, 1800, 1020, 372},
-       10,
-       true,
-       false},
-      {.name = "LStatus",
+      {.name = kPRun,
+       .kind = ControlKind::ProgressBar,
+       .text = u"Progress",
+       .rect = {1212, 1800, 1356, 372},
+       .tabIndex = 7,
+       .visible = false},
+      {.name = kCStop,
+       .kind = ControlKind::CommandButton,
+       .text = u"&Stop",
+       .rect = {2628, 1800, 900, 372},
+       .tabIndex = 8,
+       .visible = false},
+      {.name = kCOpenFolder,
+       .kind = ControlKind::CommandButton,
+       .text = u"Open &Folder",
+       .rect = {1212, 1800, 1236, 372},
+       .tabIndex = 9,
+       .visible = false},
+      {.name = kCShowLog,
+       .kind = ControlKind::CommandButton,
+       .text = u"Show &Log",
+       .rect = {2508, 1800, 1020, 372},
+       .tabIndex = 10,
+       .visible = false},
+      {.name = kLStatus,
        .kind = ControlKind::Label,
        .rect = {120, 2280, 3912, 252},
        .tabIndex = 11,
        .wraps = true},
   };
   // Each label stands just above its box.
-  design.labels = {{"Label1", "EName"}, {"Label2", "EDesc"}, {"Label3", "DAuthor"}};
+  design.labels = {{kLabel1, kEName}, {kLabel2, kEDesc}, {kLabel3, kDAuthor}};
   return design;
 }
 
@@ -99,10 +127,10 @@ class FolderWindow : public platform::FormCode {
   FolderWindow(platform::Form& form, FolderWindowEdges edges)
       : form_(form), edges_(std::move(edges)) {
     form_.onMenuCommand([this] { chooseFolder(); });
-    form_.control("Command1").onClick([this] { generate(); });
-    form_.control("CStop").onClick([this] { stop(); });
-    form_.control("COpenFolder").onClick([this] { openFolder(); });
-    form_.control("CShowLog").onClick([this] { showLog(); });
+    form_.control(kCommand1).onClick([this] { generate(); });
+    form_.control(kCStop).onClick([this] { stop(); });
+    form_.control(kCOpenFolder).onClick([this] { openFolder(); });
+    form_.control(kCShowLog).onClick([this] { showLog(); });
   }
 
  private:
@@ -118,19 +146,19 @@ class FolderWindow : public platform::FormCode {
       return;
     }
     // The name becomes the dat's file name in DatDesk's folder, and nowhere else.
-    if (!CanNameDat(text("EName"))) {
+    if (!CanNameDat(text(kEName))) {
       platform::ShowMessageBox(
           u"Please type an emulator name that can name a file, without / or \\.",
           platform::MessageButtons::Ok);
       return;
     }
-    const std::u16string commandLine = BuildToolCommandLine(
-        edges_.appFolder, text("DAuthor"), text("EName"), text("EDesc"), DatFolder);
+    const std::u16string commandLine = BuildToolCommandLine(edges_.appFolder, text(kDAuthor),
+                                                            text(kEName), text(kEDesc), DatFolder);
     // Earlier runs go on, followed unseen, so that the window can come back to one that holds
     // the dat; those that have ended are done with.
     std::erase_if(runs_, [](const std::unique_ptr<FollowedRun>& run) { return run->ended; });
     auto& run = *runs_.emplace_back(std::make_unique<FollowedRun>());
-    run.datName = DatFileName(text("EName"));
+    run.datName = DatFileName(text(kEName));
     run.datBefore = ReadDatState(inAppFolder(run.datName));
     shown_ = &run;
     showRunning(statusLineOf(run));
@@ -148,15 +176,15 @@ class FolderWindow : public platform::FormCode {
   void showRunning(const std::u16string& line) {
     showProgress(*shown_);
     showButtons(true);
-    form_.control("PRun").setVisible(true);
-    form_.control("CStop").setText(shown_->stop == StopTaken::kNone ? u"&Stop" : u"End &Now");
+    form_.control(kPRun).setVisible(true);
+    form_.control(kCStop).setText(shown_->stop == StopTaken::kNone ? u"&Stop" : u"End &Now");
     setStatusLine(line);
   }
 
   void showNotStarted(FollowedRun& run) {
     run.ended = true;
-    form_.control("PRun").setVisible(false);
-    form_.control("CStop").setVisible(false);
+    form_.control(kPRun).setVisible(false);
+    form_.control(kCStop).setVisible(false);
     setStatusLine(u"datutil.exe could not be started.");
   }
 
@@ -164,7 +192,7 @@ class FolderWindow : public platform::FormCode {
     // Until the total is known, the bar moves without an end.
     const std::optional<long long> total = run.report.total();
     const auto [done, maximum] = total ? ProgressUnits(run.report.done(), *total) : std::pair{0, 0};
-    form_.progressBar("PRun").setProgress(done, maximum);
+    form_.progressBar(kPRun).setProgress(done, maximum);
   }
 
   // Only the counts after the last line of the batch are shown.
@@ -191,7 +219,7 @@ class FolderWindow : public platform::FormCode {
                         .stop = run.stop,
                         .datChanged = ReadDatState(inAppFolder(run.datName)) != run.datBefore,
                         .datName = run.datName};
-    form_.control("PRun").setVisible(false);
+    form_.control(kPRun).setVisible(false);
     showButtons(false);
     setStatusLine(EndedLine(run.report, runEnd));
   }
@@ -216,9 +244,9 @@ class FolderWindow : public platform::FormCode {
 
   // Stop while the tool runs, or the buttons that open what it made once it has ended.
   void showButtons(bool running) {
-    form_.control("CStop").setVisible(running);
-    form_.control("COpenFolder").setVisible(!running);
-    form_.control("CShowLog").setVisible(!running);
+    form_.control(kCStop).setVisible(running);
+    form_.control(kCOpenFolder).setVisible(!running);
+    form_.control(kCShowLog).setVisible(!running);
   }
 
   // The first press asks the tool to stop, the second ends it at once: a tool may not listen.
@@ -233,7 +261,7 @@ class FolderWindow : public platform::FormCode {
         run->run->terminate();
         run->stop = StopTaken::kTerminated;
       }
-      form_.control("CStop").setText(u"End &Now");
+      form_.control(kCStop).setText(u"End &Now");
       setStatusLine(u"Stopping\u2026");
     } else {
       run->run->kill();
@@ -282,7 +310,7 @@ class FolderWindow : public platform::FormCode {
   void setStatusLine(const std::u16string& line) {
     lineShown_ = Clock::now();
     lineStands_ = kStatusLineEvery;
-    form_.control("LStatus").setText(line);
+    form_.control(kLStatus).setText(line);
   }
 
   std::u16string inAppFolder(const std::u16string& name) const {

@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace generate::folder_controls;
+
 namespace driving = platform::driving;
 namespace fs = std::filesystem;
 
@@ -66,19 +68,19 @@ class FolderWindowRunTest : public testing::Test {
     edges.appFolder = appFolder_.u16string();
     window_ = &generate::ShowFolderWindow(std::move(edges));
     driving::ChooseMenuCommand(*window_);
-    driving::Type(*window_, "EName", name);
+    driving::Type(*window_, kEName, name);
     return *window_;
   }
 
   void generate() {
-    driving::Click(*window_, "Command1");
+    driving::Click(*window_, kCommand1);
     const auto shown = driving::TakeShownMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
     ASSERT_EQ(shown[0].text, u"1");
   }
 
-  bool ended() { return driving::IsVisible(*window_, "COpenFolder"); }
-  std::u16string status() { return window_->control("LStatus").text(); }
+  bool ended() { return driving::IsVisible(*window_, kCOpenFolder); }
+  std::u16string status() { return window_->control(kLStatus).text(); }
 
   // The folder holds what the run leaves and nothing more: no hidden file beside the dat.
   std::vector<std::string> appFolderFiles() const {
@@ -104,7 +106,7 @@ TEST_F(FolderWindowRunTest, OwnToolShowsItsCountsAndItsOutcome) {
   generate();
   ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
   EXPECT_EQ(status(), u"Written: Neo.dat: 3 games, 3 ROMs; 1 left out (see the log)");
-  EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{4, 4}));
+  EXPECT_EQ(driving::ProgressOf(*window_, kPRun), (driving::Progress{4, 4}));
   const std::vector<std::u16string> announced = driving::TakeAnnouncements();
   ASSERT_FALSE(announced.empty());
   EXPECT_EQ(announced.back(), status());
@@ -118,9 +120,9 @@ TEST_F(FolderWindowRunTest, StopMidRunKeepsTheOldDat) {
   open();
   generate();
   ASSERT_TRUE(driving::WaitUntil(
-      [this] { return driving::ProgressOf(*window_, "PRun").value >= 1 || ended(); }));
+      [this] { return driving::ProgressOf(*window_, kPRun).value >= 1 || ended(); }));
   ASSERT_FALSE(ended()) << "the source was scanned before Stop could be pressed";
-  driving::Click(*window_, "CStop");
+  driving::Click(*window_, kCStop);
   ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
   EXPECT_EQ(status(), u"Stopped.");
   EXPECT_EQ(FileBytes(appFolder_ / "Neo.dat"), "the old dat");
@@ -135,7 +137,7 @@ TEST_F(FolderWindowRunTest, GenerateFiveTimesOnASlowDatEndsOnTheRunThatWritesIt)
   open();
   generate();
   ASSERT_TRUE(driving::WaitUntil(
-      [this] { return driving::ProgressOf(*window_, "PRun").maximum > 0 || ended(); }));
+      [this] { return driving::ProgressOf(*window_, kPRun).maximum > 0 || ended(); }));
   for (int press = 1; press < 5; ++press) {
     SCOPED_TRACE(press);
     generate();
@@ -143,8 +145,8 @@ TEST_F(FolderWindowRunTest, GenerateFiveTimesOnASlowDatEndsOnTheRunThatWritesIt)
         [this] { return status().starts_with(u"Generate again wrote nothing") || ended(); }));
     ASSERT_FALSE(ended()) << "the source was scanned before the presses";
     EXPECT_TRUE(status().ends_with(u") is writing Neo.dat.")) << status().size();
-    EXPECT_TRUE(driving::IsVisible(*window_, "PRun") && driving::IsVisible(*window_, "CStop"));
-    EXPECT_EQ(driving::ProgressOf(*window_, "PRun").maximum, 8);
+    EXPECT_TRUE(driving::IsVisible(*window_, kPRun) && driving::IsVisible(*window_, kCStop));
+    EXPECT_EQ(driving::ProgressOf(*window_, kPRun).maximum, 8);
   }
   ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
   EXPECT_EQ(status(), u"Written: Neo.dat: 8 games, 8 ROMs");
@@ -156,10 +158,10 @@ TEST_F(FolderWindowRunTest, EndNowEndsAToolThatIgnoresStop) {
   open();
   generate();
   ASSERT_TRUE(driving::WaitUntil([this] { return status() == u"Scanning: 0 of 3" || ended(); }));
-  driving::Click(*window_, "CStop");
+  driving::Click(*window_, kCStop);
   EXPECT_EQ(status(), u"Stopping\u2026");
-  EXPECT_EQ(window_->control("CStop").text(), u"End &Now");
-  driving::Click(*window_, "CStop");
+  EXPECT_EQ(window_->control(kCStop).text(), u"End &Now");
+  driving::Click(*window_, kCStop);
   ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
   EXPECT_EQ(status(), u"Ended at once: datutil.exe may have left files behind.");
 }
@@ -170,9 +172,9 @@ TEST_F(FolderWindowRunTest, EndNowEndsAToolWithoutTheChannelThatIgnoresSigterm) 
   placeScriptedTool({"ignore-stop", "report ready", "sleep 600000"});
   open();
   generate();
-  driving::Click(*window_, "CStop");
+  driving::Click(*window_, kCStop);
   EXPECT_EQ(status(), u"Stopping\u2026");
-  driving::Click(*window_, "CStop");
+  driving::Click(*window_, kCStop);
   ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
   EXPECT_EQ(status(), u"Ended at once: datutil.exe may have left files behind.");
 }
@@ -188,23 +190,23 @@ TEST_F(FolderWindowRunTest, AFloodOfReportsLeavesTheWindowAnsweringInput) {
   open();
   generate();
   ASSERT_TRUE(driving::WaitUntil(
-      [this] { return driving::ProgressOf(*window_, "PRun").value > 0 || ended(); }));
+      [this] { return driving::ProgressOf(*window_, kPRun).value > 0 || ended(); }));
   std::chrono::steady_clock::duration slowest{};
   for (int key = 0; key < 20; ++key) {
     // Typed while the flood is being read.
-    const int count = driving::ProgressOf(*window_, "PRun").value;
+    const int count = driving::ProgressOf(*window_, kPRun).value;
     ASSERT_TRUE(driving::WaitUntil(
-        [&] { return driving::ProgressOf(*window_, "PRun").value > count || ended(); }));
+        [&] { return driving::ProgressOf(*window_, kPRun).value > count || ended(); }));
     const auto typed = std::chrono::steady_clock::now();
-    driving::TypeQueued(*window_, "EDesc", u"x");
+    driving::TypeQueued(*window_, kEDesc, u"x");
     slowest = std::max(slowest, std::chrono::steady_clock::now() - typed);
   }
   EXPECT_LT(slowest, kLatencyBound)
       << std::chrono::duration_cast<std::chrono::milliseconds>(slowest).count() << " ms";
-  EXPECT_EQ(window_->control("EDesc").text(), std::u16string(20, u'x'));
+  EXPECT_EQ(window_->control(kEDesc).text(), std::u16string(20, u'x'));
   EXPECT_FALSE(ended());
-  driving::Click(*window_, "CStop");
-  driving::Click(*window_, "CStop");
+  driving::Click(*window_, kCStop);
+  driving::Click(*window_, kCStop);
   ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
   EXPECT_EQ(status(), u"Ended at once: datutil.exe may have left files behind.");
 }

@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace generate::folder_controls;
+
 namespace driving = platform::driving;
 namespace fs = std::filesystem;
 using Texts = std::vector<std::u16string>;
@@ -84,18 +86,18 @@ class FolderWindowTest : public testing::Test {
   }
 
   void typeTexts(std::u16string_view name, std::u16string_view desc, std::u16string_view author) {
-    driving::Type(*window_, "EName", name);
-    driving::Type(*window_, "EDesc", desc);
-    driving::Type(*window_, "DAuthor", author);
+    driving::Type(*window_, kEName, name);
+    driving::Type(*window_, kEDesc, desc);
+    driving::Type(*window_, kDAuthor, author);
   }
 
   // Generate on a folder for the emulator "Neo", with the result box answered.
   RunRecord& generate() {
     if (runs_.empty()) {
       chooseFolder(u"/roms");
-      driving::Type(*window_, "EName", u"Neo");
+      driving::Type(*window_, kEName, u"Neo");
     }
-    driving::Click(*window_, "Command1");
+    driving::Click(*window_, kCommand1);
     driving::TakeShownMessageBoxes();
     return *runs_.back();
   }
@@ -109,7 +111,7 @@ class FolderWindowTest : public testing::Test {
     return appFolder() + platform::PathSeparator() + std::u16string(name);
   }
   std::u16string toolPath() const { return inAppFolder(u"datutil.exe"); }
-  std::u16string status() const { return window_->control("LStatus").text(); }
+  std::u16string status() const { return window_->control(kLStatus).text(); }
   bool visible(const char* control) const { return driving::IsVisible(*window_, control); }
 
   platform::TempFolder folder_;
@@ -137,41 +139,41 @@ TEST_F(FolderWindowTest, OpensLaidOutAsDesigned) {
   const struct {
     const char* name;
     driving::PixelRect place;
-  } controls[] = {{"EName", {8, 16, 217, 19}},
-                  {"EDesc", {8, 56, 217, 19}},
-                  {"DAuthor", {8, 96, 217, 19}},
-                  {"Command1", {8, 120, 65, 25}}};
+  } controls[] = {{kEName, {8, 16, 217, 19}},
+                  {kEDesc, {8, 56, 217, 19}},
+                  {kDAuthor, {8, 96, 217, 19}},
+                  {kCommand1, {8, 120, 65, 25}}};
   for (const auto& control : controls) {
     EXPECT_EQ(driving::ControlRect(*window_, control.name), control.place) << control.name;
     EXPECT_FALSE(driving::IsTextClipped(*window_, control.name)) << control.name;
   }
-  for (const char* label : {"Label1", "Label2", "Label3"}) {
+  for (const char* label : {kLabel1, kLabel2, kLabel3}) {
     EXPECT_FALSE(driving::IsTextClipped(*window_, label)) << label;
   }
-  EXPECT_EQ(window_->control("Label3").text(), u"Author (That's You)");
-  EXPECT_FALSE(driving::IsDefaultButton(*window_, "Command1"));
+  EXPECT_EQ(window_->control(kLabel3).text(), u"Author (That's You)");
+  EXPECT_FALSE(driving::IsDefaultButton(*window_, kCommand1));
 }
 
 TEST_F(FolderWindowTest, TheRunsControlsTakeTheRoomBesideAndBelowGenerate) {
   open();
-  for (const char* control : {"PRun", "CStop", "COpenFolder", "CShowLog"}) {
+  for (const char* control : {kPRun, kCStop, kCOpenFolder, kCShowLog}) {
     EXPECT_FALSE(visible(control)) << control;
   }
   RunRecord& run = generate();
-  EXPECT_EQ(driving::ControlRect(*window_, "PRun"), (driving::PixelRect{81, 120, 90, 25}));
-  EXPECT_EQ(driving::ControlRect(*window_, "CStop"), (driving::PixelRect{175, 120, 60, 25}));
-  EXPECT_EQ(driving::AccessibleName(*window_, "PRun"), u"Progress");
-  const driving::PixelRect oneLine = driving::ControlRect(*window_, "LStatus");
+  EXPECT_EQ(driving::ControlRect(*window_, kPRun), (driving::PixelRect{81, 120, 90, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, kCStop), (driving::PixelRect{175, 120, 60, 25}));
+  EXPECT_EQ(driving::AccessibleName(*window_, kPRun), u"Progress");
+  const driving::PixelRect oneLine = driving::ControlRect(*window_, kLStatus);
   // The longest outcome breaks into lines within the window.
   report(run, {"datutil 1", "written 12345 67890 3 Neo.dat", "log-not-written the disk is full"});
   run.events.onEnd(1);
-  const driving::PixelRect lines = driving::ControlRect(*window_, "LStatus");
+  const driving::PixelRect lines = driving::ControlRect(*window_, kLStatus);
   EXPECT_EQ(lines.width, 261);
   EXPECT_GT(lines.height, oneLine.height);
   EXPECT_LE(lines.top + lines.height, 196);
-  EXPECT_EQ(driving::ControlRect(*window_, "COpenFolder"), (driving::PixelRect{81, 120, 82, 25}));
-  EXPECT_EQ(driving::ControlRect(*window_, "CShowLog"), (driving::PixelRect{167, 120, 68, 25}));
-  for (const char* control : {"COpenFolder", "CShowLog", "LStatus"}) {
+  EXPECT_EQ(driving::ControlRect(*window_, kCOpenFolder), (driving::PixelRect{81, 120, 82, 25}));
+  EXPECT_EQ(driving::ControlRect(*window_, kCShowLog), (driving::PixelRect{167, 120, 68, 25}));
+  for (const char* control : {kCOpenFolder, kCShowLog, kLStatus}) {
     EXPECT_FALSE(driving::IsTextClipped(*window_, control)) << control;
   }
 }
@@ -180,24 +182,24 @@ TEST_F(FolderWindowTest, TheRunsControlsTakeTheRoomBesideAndBelowGenerate) {
 TEST_F(FolderWindowTest, TabVisitsTheBoxesAndGenerateInOrderThenWhatTheRunShows) {
   open();
   const auto expectTabOrder = [this](const std::vector<const char*>& order) {
-    window_->control("EName").setFocus();
+    window_->control(kEName).setFocus();
     for (size_t i = 1; i < order.size(); ++i) {
       driving::PressKey(*window_, driving::Key::Tab);
       EXPECT_EQ(driving::FocusedControl(*window_), order[i]);
     }
   };
-  EXPECT_EQ(driving::FocusedControl(*window_), "EName");
-  expectTabOrder({"EName", "Command1", "EDesc", "DAuthor", "EName"});
+  EXPECT_EQ(driving::FocusedControl(*window_), kEName);
+  expectTabOrder({kEName, kCommand1, kEDesc, kDAuthor, kEName});
   RunRecord& run = generate();
-  expectTabOrder({"EName", "Command1", "EDesc", "DAuthor", "CStop", "EName"});
+  expectTabOrder({kEName, kCommand1, kEDesc, kDAuthor, kCStop, kEName});
   run.events.onEnd(0);
-  expectTabOrder({"EName", "Command1", "EDesc", "DAuthor", "COpenFolder", "CShowLog", "EName"});
+  expectTabOrder({kEName, kCommand1, kEDesc, kDAuthor, kCOpenFolder, kCShowLog, kEName});
 }
 
 TEST_F(FolderWindowTest, GenerateBeforeAnyFolderOnlyReminds) {
   open();
   typeTexts(u"MAME", u"Arcade", u"me");
-  driving::Click(*window_, "Command1");
+  driving::Click(*window_, kCommand1);
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"Please select a folder to scan first!");
@@ -228,8 +230,8 @@ TEST_F(FolderWindowTest, GenerateStartsTheToolInTheApplicationFolderAndShowsTheR
   EXPECT_FALSE(shown[0].hasIcon);
 
   // Everything stays for another run.
-  EXPECT_EQ(window_->control("EName").text(), u"Neo \"Geo\"");
-  driving::Click(*window_, "Command1");
+  EXPECT_EQ(window_->control(kEName).text(), u"Neo \"Geo\"");
+  driving::Click(*window_, kCommand1);
   ASSERT_EQ(runs_.size(), 2u);
   EXPECT_EQ(runs_[1]->start.arguments, runs_[0]->start.arguments);
 }
@@ -238,8 +240,8 @@ TEST_F(FolderWindowTest, CancellingTheDialogKeepsTheFolderChosenBefore) {
   open();
   chooseFolder(u"/roms/first");
   chooseFolder(u"");
-  driving::Type(*window_, "EName", u"Neo");
-  driving::Click(*window_, "Command1");
+  driving::Type(*window_, kEName, u"Neo");
+  driving::Click(*window_, kCommand1);
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0]->start.arguments.back(), u"/roms/first");
 }
@@ -247,8 +249,8 @@ TEST_F(FolderWindowTest, CancellingTheDialogKeepsTheFolderChosenBefore) {
 TEST_F(FolderWindowTest, EmptyDescriptionAndAuthorStillStartTheToolWithEmptyValues) {
   open();
   chooseFolder(u"/roms");
-  driving::Type(*window_, "EName", u"N");
-  driving::Click(*window_, "Command1");
+  driving::Type(*window_, kEName, u"N");
+  driving::Click(*window_, kCommand1);
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0]->start.arguments,
             (Texts{u"-A", u"", u"-R", u"N", u"-F", u"", u"-o", u"N.dat", u"/roms"}));
@@ -260,8 +262,8 @@ TEST_F(FolderWindowTest, GenerateAsksForANameThatCanNameTheDat) {
   open();
   chooseFolder(u"/roms");
   for (const std::u16string name : {u"", u"../x", u"a/b", u"a\\b", u"two\nlines", u"tab\t"}) {
-    window_->control("EName").setText(name);
-    driving::Click(*window_, "Command1");
+    window_->control(kEName).setText(name);
+    driving::Click(*window_, kCommand1);
     const auto shown = driving::TakeShownMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text,
@@ -271,8 +273,8 @@ TEST_F(FolderWindowTest, GenerateAsksForANameThatCanNameTheDat) {
     EXPECT_FALSE(shown[0].hasIcon);
   }
   EXPECT_TRUE(runs_.empty());
-  window_->control("EName").setText(u"Neo Geo: \u00FC.v2");
-  driving::Click(*window_, "Command1");
+  window_->control(kEName).setText(u"Neo Geo: \u00FC.v2");
+  driving::Click(*window_, kCommand1);
   EXPECT_EQ(runs_.size(), 1u);
 }
 
@@ -287,8 +289,8 @@ TEST_F(FolderWindowTest, AFailedStartShowsZero) {
   startSucceeds_ = false;
   open();
   chooseFolder(u"/roms");
-  driving::Type(*window_, "EName", u"Neo");
-  driving::Click(*window_, "Command1");
+  driving::Type(*window_, kEName, u"Neo");
+  driving::Click(*window_, kCommand1);
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"0");
@@ -297,14 +299,14 @@ TEST_F(FolderWindowTest, AFailedStartShowsZero) {
 TEST_F(FolderWindowTest, ShowsTheRunOfItsOwnToolFromCountToOutcome) {
   open();
   RunRecord& run = generate();
-  EXPECT_TRUE(visible("PRun") && visible("CStop"));
-  EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{0, 0}));
+  EXPECT_TRUE(visible(kPRun) && visible(kCStop));
+  EXPECT_EQ(driving::ProgressOf(*window_, kPRun), (driving::Progress{0, 0}));
   EXPECT_EQ(status(), u"Running datutil.exe\u2026");
 
   report(run, {"datutil 1", "total 4"});
   EXPECT_EQ(status(), u"Scanning: 0 of 4");
   report(run, {"done 1", "done 3"});
-  EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{3, 4}));
+  EXPECT_EQ(driving::ProgressOf(*window_, kPRun), (driving::Progress{3, 4}));
   driving::TakeAnnouncements();
 
   report(run, {"done 4", "written 3 9 1 Neo.dat"});
@@ -312,8 +314,8 @@ TEST_F(FolderWindowTest, ShowsTheRunOfItsOwnToolFromCountToOutcome) {
   const std::u16string written = u"Written: Neo.dat: 3 games, 9 ROMs; 1 left out (see the log)";
   EXPECT_EQ(status(), written);
   EXPECT_EQ(driving::TakeAnnouncements().back(), written);
-  EXPECT_FALSE(visible("PRun") || visible("CStop"));
-  EXPECT_TRUE(visible("COpenFolder") && visible("CShowLog"));
+  EXPECT_FALSE(visible(kPRun) || visible(kCStop));
+  EXPECT_TRUE(visible(kCOpenFolder) && visible(kCShowLog));
 }
 
 TEST_F(FolderWindowTest, StopAsksItsOwnToolAndEndsAnyOtherThePlatformsWay) {
@@ -329,8 +331,8 @@ TEST_F(FolderWindowTest, StopAsksItsOwnToolAndEndsAnyOtherThePlatformsWay) {
   EXPECT_EQ(status(), u"Stopped.");
 
   RunRecord& other = generate();
-  EXPECT_EQ(window_->control("CStop").text(), u"&Stop");
-  driving::Click(*window_, "CStop");
+  EXPECT_EQ(window_->control(kCStop).text(), u"&Stop");
+  driving::Click(*window_, kCStop);
   EXPECT_EQ(other.terminations, 1);
   EXPECT_EQ(other.stopRequests + other.kills, 0);
   EXPECT_EQ(status(), u"Stopping\u2026");
@@ -345,9 +347,9 @@ TEST_F(FolderWindowTest, OnceAskedStopOffersToEndTheRunNow) {
     SCOPED_TRACE(ownTool ? "own tool" : "another tool");
     RunRecord& run = generate();
     if (ownTool) report(run, {"datutil 1", "total 10"});
-    driving::Click(*window_, "CStop");
-    EXPECT_EQ(window_->control("CStop").text(), u"End &Now");
-    EXPECT_FALSE(driving::IsTextClipped(*window_, "CStop"));
+    driving::Click(*window_, kCStop);
+    EXPECT_EQ(window_->control(kCStop).text(), u"End &Now");
+    EXPECT_FALSE(driving::IsTextClipped(*window_, kCStop));
     driving::PressAccessKey(*window_, 'n');
     EXPECT_EQ(run.stopRequests + run.terminations, 1);
     EXPECT_EQ(run.kills, 1);
@@ -357,7 +359,7 @@ TEST_F(FolderWindowTest, OnceAskedStopOffersToEndTheRunNow) {
   }
   // The next run starts with Stop again.
   generate();
-  EXPECT_EQ(window_->control("CStop").text(), u"&Stop");
+  EXPECT_EQ(window_->control(kCStop).text(), u"&Stop");
 }
 
 TEST_F(FolderWindowTest, AnotherToolIsJudgedByItsStatusAndTheDatItLeaves) {
@@ -385,13 +387,13 @@ TEST_F(FolderWindowTest, GenerateDuringARunFollowsTheNewRun) {
 
   EXPECT_EQ(status(), u"Running datutil.exe\u2026");
   report(first, {"done 9"});
-  EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{0, 0}));
+  EXPECT_EQ(driving::ProgressOf(*window_, kPRun), (driving::Progress{0, 0}));
   // Held by a run this window did not start.
   report(second, {"datutil 1", "held-elsewhere 7 Neo.dat",
                   "not-written another run (process 7) is writing Neo.dat: nothing written"});
   second.events.onEnd(2);
   EXPECT_EQ(status(), u"Not written: another run (process 7) is writing Neo.dat");
-  EXPECT_FALSE(visible("CStop"));
+  EXPECT_FALSE(visible(kCStop));
 }
 
 // Refused because a run of this window writes the dat, the newer run hands the window back to
@@ -410,15 +412,15 @@ TEST_F(FolderWindowTest, AFurtherRunRefusedForTheDatGoesBackToTheRunThatWritesIt
     refused.events.onEnd(2);
     EXPECT_EQ(status(),
               u"Generate again wrote nothing: this run (process 1000) is writing Neo.dat.");
-    EXPECT_TRUE(visible("PRun") && visible("CStop"));
-    EXPECT_EQ(driving::ProgressOf(*window_, "PRun"), (driving::Progress{4 + press, 10}));
+    EXPECT_TRUE(visible(kPRun) && visible(kCStop));
+    EXPECT_EQ(driving::ProgressOf(*window_, kPRun), (driving::Progress{4 + press, 10}));
   }
-  driving::Click(*window_, "CStop");
+  driving::Click(*window_, kCStop);
   EXPECT_EQ(writing.stopRequests, 1);
   report(writing, {"done 10", "written 9 9 0 Neo.dat"});
   writing.events.onEnd(0);
   EXPECT_EQ(status(), u"Written: Neo.dat: 9 games, 9 ROMs");
-  EXPECT_TRUE(visible("CShowLog"));
+  EXPECT_TRUE(visible(kCShowLog));
 }
 
 TEST_F(FolderWindowTest, ClosingTheWindowLeavesTheToolRunning) {
@@ -435,7 +437,7 @@ TEST_F(FolderWindowTest, AFailedStartSaysSoOnTheStatusLine) {
   open();
   generate();
   EXPECT_EQ(status(), u"datutil.exe could not be started.");
-  EXPECT_FALSE(visible("PRun") || visible("CStop"));
+  EXPECT_FALSE(visible(kPRun) || visible(kCStop));
 }
 
 TEST_F(FolderWindowTest, OpenFolderSelectsTheDatAndShowLogOpensTheLog) {
@@ -448,13 +450,13 @@ TEST_F(FolderWindowTest, OpenFolderSelectsTheDatAndShowLogOpensTheLog) {
   EXPECT_EQ(shownInFileManager_, (Texts{inAppFolder(u"datutil.log")}));
 
   std::ofstream(fs::path(inAppFolder(u"Neo.dat"))) << "clrmamepro ( )";
-  driving::Click(*window_, "COpenFolder");
+  driving::Click(*window_, kCOpenFolder);
   driving::PressAccessKey(*window_, 'l');
   EXPECT_EQ(shownInFileManager_.back(), inAppFolder(u"Neo.dat"));
   EXPECT_EQ(openedWithSystem_, (Texts{inAppFolder(u"datutil.log")}));
 
   fs::remove(fs::path(inAppFolder(u"datutil.log")));
-  driving::Click(*window_, "CShowLog");
+  driving::Click(*window_, kCShowLog);
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, u"There is no datutil.log in " + appFolder() + u".");
@@ -487,7 +489,7 @@ TEST_F(FolderWindowTest, ShowLogOpensOnlyTheLogOfTheRunShown) {
     SCOPED_TRACE(test.why);
     std::ofstream(log, std::ios::binary) << test.log;
     openedWithSystem_.clear();
-    driving::Click(*window_, "CShowLog");
+    driving::Click(*window_, kCShowLog);
     const auto shown = driving::TakeShownMessageBoxes();
     if (test.box.empty()) {
       EXPECT_TRUE(shown.empty());
@@ -514,7 +516,7 @@ TEST_F(FolderWindowTest, ShowLogSaysWhatALogThatIsNoFileIs) {
   for (const auto& [what, make] : cases) {
     fs::remove_all(log);
     ASSERT_TRUE(make());
-    driving::Click(*window_, "CShowLog");
+    driving::Click(*window_, kCShowLog);
     const auto shown = driving::TakeShownMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, u"datutil.log in " + appFolder() + u" is " + what +
