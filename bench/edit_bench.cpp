@@ -7,7 +7,7 @@
 
 #include "figures.h"
 #include "open_editor.h"
-#include "platform/driving.h"
+#include "testing/driving.h"
 
 namespace {
 

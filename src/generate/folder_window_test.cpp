@@ -6,10 +6,10 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/driving.h"
 #include "platform/form.h"
 #include "platform/process.h"
-#include "platform/temp_folder.h"
+#include "testing/driving.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
