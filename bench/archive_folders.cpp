@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "datutil/zip_writer.h"
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
+#include "testing/zip_writer.h"
 
 namespace bench {
 namespace {

@@ -8,7 +8,7 @@
 #include "customlist/custom_window.h"
 #include "figures.h"
 #include "open_editor.h"
-#include "platform/driving.h"
+#include "testing/driving.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "customlist/list_file.h"
-#include "platform/temp_folder.h"
 #include "realistic_list.h"
+#include "testing/temp_folder.h"
 
 namespace bench {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "customlist/custom_window.h"
 #include "list_folders.h"
-#include "platform/driving.h"
+#include "testing/driving.h"
 
 namespace bench {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "platform/form.h"
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace bench {
 

@@ -14,7 +14,7 @@
 #include "customlist/list_file.h"
 #include "figures.h"
 #include "open_editor.h"
-#include "platform/driving.h"
+#include "testing/driving.h"
 
 namespace {
 

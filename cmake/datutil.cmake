@@ -22,7 +22,6 @@ if(WIN32)
   set(datutil_platform_libraries bcrypt)
   set(datutil_test_platform_sources
     src/datutil/scan_win32_test.cpp
-    src/platform/win32/temp_folder.cpp
     src/platform/win32/terminal_test.cpp
     src/platform/win32/tool_channel_test.cpp
   )
@@ -41,12 +40,8 @@ else()
   set(datutil_platform_libraries OpenSSL::Crypto PkgConfig::LIBDEFLATE Iconv::Iconv)
   set(datutil_test_platform_sources
     src/datutil/scan_posix_test.cpp
-    src/platform/posix/fault.cpp
     src/platform/posix/name_text_test.cpp
-    src/platform/posix/non_regular_files.cpp
-    src/platform/posix/page_cache.cpp
     src/platform/posix/random_access_file_test.cpp
-    src/platform/posix/temp_folder.cpp
   )
 endif()
 
@@ -111,11 +106,11 @@ add_executable(datutil_tests
   # The archive reader and the scan, on archives made in the test.
   src/datutil/scan_test.cpp
   src/datutil/zip_reader_test.cpp
-  src/datutil/zip_writer.cpp
   src/platform/name_text_test.cpp
   ${datutil_test_platform_sources}
 )
-target_link_libraries(datutil_tests PRIVATE datutil_core ZLIB::ZLIB GTest::gtest GTest::gtest_main)
+target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing ZLIB::ZLIB GTest::gtest
+  GTest::gtest_main)
 gtest_discover_tests(datutil_tests
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
@@ -123,7 +118,7 @@ gtest_discover_tests(datutil_tests
 # The reader against Python's zipfile and Info-ZIP's unzip, on archives the script makes.
 if(NOT WIN32)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  add_executable(zip_dump src/datutil/zip_dump.cpp)
+  add_executable(zip_dump src/testing/zip_dump.cpp)
   target_link_libraries(zip_dump PRIVATE datutil_core ZLIB::ZLIB)
   add_test(NAME zip_reader_differential
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/src/datutil/zip_differential_test.py
@@ -183,7 +178,7 @@ target_sources(datutil_tests PRIVATE
 )
 # What DatDesk sends must be what the tool takes: its command line is built and split by
 # DatDesk's own code.
-target_link_libraries(datutil_tests PRIVATE datdesk_core)
+target_link_libraries(datutil_tests PRIVATE tool_command_line)
 if(WIN32)
   # The console test starts the tool as built, as a user starts it from a console window.
   add_dependencies(datutil_tests datutil)

@@ -8,9 +8,9 @@
 #include "app/start_window.h"
 #include "customlist/custom_window.h"
 #include "generate/folder_window.h"
-#include "platform/driving.h"
 #include "platform/form.h"
-#include "platform/temp_folder.h"
+#include "testing/driving.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

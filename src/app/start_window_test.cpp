@@ -4,9 +4,9 @@
 
 #include <ostream>
 
-#include "platform/driving.h"
 #include "platform/form.h"
-#include "platform/temp_folder.h"
+#include "testing/driving.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

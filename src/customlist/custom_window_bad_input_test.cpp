@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "customlist/custom_window.h"
-#include "platform/driving.h"
-#include "platform/fault.h"
-#include "platform/file_fixture.h"
 #include "platform/form.h"
-#include "platform/non_regular_files.h"
-#include "platform/temp_folder.h"
+#include "testing/driving.h"
+#include "testing/fault.h"
+#include "testing/file_fixture.h"
+#include "testing/non_regular_files.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

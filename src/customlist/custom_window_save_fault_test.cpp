@@ -9,10 +9,10 @@
 #include <sstream>
 
 #include "customlist/custom_window.h"
-#include "platform/driving.h"
-#include "platform/fault.h"
 #include "platform/form.h"
-#include "platform/temp_folder.h"
+#include "testing/driving.h"
+#include "testing/fault.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <ostream>
 #include <sstream>
 
-#include "platform/driving.h"
-#include "platform/eight_bit_fixture.h"
-#include "platform/file_fixture.h"
 #include "platform/form.h"
-#include "platform/non_regular_files.h"
-#include "platform/temp_folder.h"
+#include "testing/driving.h"
+#include "testing/eight_bit_fixture.h"
+#include "testing/file_fixture.h"
+#include "testing/non_regular_files.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "customlist/list_file.h"
-#include "platform/fault.h"
-#include "platform/temp_folder.h"
+#include "testing/fault.h"
+#include "testing/temp_folder.h"
 
 namespace customlist {
 namespace {

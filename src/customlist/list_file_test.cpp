@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/eight_bit_fixture.h"
-#include "platform/temp_folder.h"
+#include "testing/eight_bit_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace customlist {
 namespace {

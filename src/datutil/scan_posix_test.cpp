@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "datutil/scan.h"
-#include "datutil/scan_fixture.h"
-#include "platform/fault.h"
-#include "platform/non_regular_files.h"
-#include "platform/page_cache.h"
+#include "testing/fault.h"
+#include "testing/non_regular_files.h"
+#include "testing/page_cache.h"
+#include "testing/scan_fixture.h"
 
 // What only POSIX file systems hold: permissions that stop reads, FIFOs, sockets, devices,
 // symbolic links made by any user, names that differ only in case or are not UTF-8, and

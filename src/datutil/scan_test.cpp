@@ -7,8 +7,8 @@
 #include <fstream>
 #include <mutex>
 
-#include "datutil/scan_fixture.h"
-#include "platform/temp_folder.h"
+#include "testing/scan_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace datutil {
 namespace {

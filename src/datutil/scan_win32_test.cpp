@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "datutil/scan.h"
-#include "datutil/scan_fixture.h"
+#include "testing/scan_fixture.h"
 
 // What only Windows has: paths past its limit of 260 characters, which the scan reaches
 // through their long form (\\?\C:\...). Wine holds to no such limit, so under Wine the case

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "datutil/zip_writer.h"
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
+#include "testing/zip_writer.h"
 
 namespace datutil {
 namespace {

@@ -11,11 +11,11 @@
 #include <sstream>
 
 #include "generate/folder_window.h"
-#include "platform/child_processes.h"
 #include "platform/desktop_open.h"
-#include "platform/driving.h"
 #include "platform/form.h"
-#include "platform/temp_folder.h"
+#include "testing/child_processes.h"
+#include "testing/driving.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

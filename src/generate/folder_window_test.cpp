@@ -7,11 +7,11 @@
 #include <functional>
 #include <memory>
 
-#include "platform/driving.h"
 #include "platform/form.h"
-#include "platform/non_regular_files.h"
 #include "platform/process.h"
-#include "platform/temp_folder.h"
+#include "testing/driving.h"
+#include "testing/non_regular_files.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

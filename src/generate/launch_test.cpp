@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "generate/command_line.h"
-#include "generate/standin_record.h"
-#include "platform/child_processes.h"
-#include "platform/driving.h"
-#include "platform/eight_bit_fixture.h"
-#include "platform/temp_folder.h"
+#include "testing/child_processes.h"
+#include "testing/driving.h"
+#include "testing/eight_bit_fixture.h"
+#include "testing/standin_record.h"
+#include "testing/temp_folder.h"
 
 namespace generate {
 namespace {

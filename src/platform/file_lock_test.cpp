@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_fixture.h"
-#include "platform/temp_folder.h"
+#include "testing/file_fixture.h"
+#include "testing/temp_folder.h"
 
 namespace platform {
 namespace {

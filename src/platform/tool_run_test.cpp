@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/child_processes.h"
-#include "platform/driving.h"
-#include "platform/temp_folder.h"
+#include "testing/child_processes.h"
+#include "testing/driving.h"
+#include "testing/temp_folder.h"
 #include "toolrun/exit_status.h"
 
 namespace platform {

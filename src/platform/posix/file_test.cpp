@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/fault.h"
-#include "platform/file_fixture.h"
-#include "platform/non_regular_files.h"
-#include "platform/temp_folder.h"
+#include "testing/fault.h"
+#include "testing/file_fixture.h"
+#include "testing/non_regular_files.h"
+#include "testing/temp_folder.h"
 
 namespace platform {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/page_cache.h"
-#include "platform/temp_folder.h"
+#include "testing/page_cache.h"
+#include "testing/temp_folder.h"
 
 namespace platform {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace platform {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/driving.h"
-#include "platform/temp_folder.h"
+#include "testing/driving.h"
+#include "testing/temp_folder.h"
 
 namespace platform {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "platform/form.h"
 #include "platform/qt/qt_text.h"
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_fixture.h"
+#include "testing/file_fixture.h"
 
 namespace platform {
 namespace {

@@ -13,9 +13,9 @@
 
 #include "platform/eight_bit.h"
 #include "platform/form.h"
-#include "platform/temp_folder.h"
 #include "platform/win32/form.h"
 #include "platform/win32/window_text.h"
+#include "testing/temp_folder.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "datutil/zip_writer.h"
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
+#include "testing/zip_writer.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include "generate/command_line.h"
 #include "generate/command_line_split.h"
-#include "generate/standin_record.h"
-#include "platform/temp_folder.h"
 #include "platform/tool_run.h"
+#include "testing/standin_record.h"
+#include "testing/temp_folder.h"
 
 namespace platform {
 namespace {

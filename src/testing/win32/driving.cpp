@@ -1,4 +1,4 @@
-#include "platform/driving.h"
+#include "testing/driving.h"
 
 #include <windows.h>
 // Build on windows.h.
@@ -11,13 +11,13 @@
 #include <map>
 #include <stdexcept>
 
-#include "platform/announcement_record.h"
 #include "platform/control_lookup.h"
-#include "platform/message_box_answers.h"
 #include "platform/win32/form.h"
 #include "platform/win32/message_loop.h"
 #include "platform/win32/text_extent.h"
 #include "platform/win32/window_text.h"
+#include "testing/announcement_record.h"
+#include "testing/message_box_answers.h"
 
 namespace platform::driving {
 

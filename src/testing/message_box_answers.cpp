@@ -1,4 +1,4 @@
-#include "platform/message_box_answers.h"
+#include "testing/message_box_answers.h"
 
 #include <algorithm>
 #include <deque>

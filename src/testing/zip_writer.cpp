@@ -1,4 +1,4 @@
-#include "datutil/zip_writer.h"
+#include "testing/zip_writer.h"
 
 #include <zlib.h>
 

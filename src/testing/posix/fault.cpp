@@ -1,4 +1,4 @@
-#include "platform/fault.h"
+#include "testing/fault.h"
 
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,4 +1,4 @@
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
 
 #include <windows.h>
 

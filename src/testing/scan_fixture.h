@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "datutil/scan.h"
-#include "datutil/zip_writer.h"
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
+#include "testing/zip_writer.h"
 
 namespace datutil::testing {
 

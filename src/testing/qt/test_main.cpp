@@ -3,9 +3,9 @@
 #include <cstdlib>
 
 #include "platform/application.h"
-#include "platform/driving.h"
-#include "platform/fault.h"
 #include "platform/form.h"
+#include "testing/driving.h"
+#include "testing/fault.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/non_regular_files.h"
+#include "testing/non_regular_files.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/driving.h"
+#include "testing/driving.h"
 
 #include <gtest/gtest.h>
 

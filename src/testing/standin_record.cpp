@@ -1,4 +1,4 @@
-#include "generate/standin_record.h"
+#include "testing/standin_record.h"
 
 #include <chrono>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "platform/driving.h"
+#include "testing/driving.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -22,14 +22,14 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "platform/announcement_record.h"
 #include "platform/control_lookup.h"
-#include "platform/message_box_answers.h"
 #include "platform/qt/form.h"
 #include "platform/qt/form_accessible.h"
 #include "platform/qt/list_view.h"
 #include "platform/qt/progress_bar.h"
 #include "platform/qt/qt_text.h"
+#include "testing/announcement_record.h"
+#include "testing/message_box_answers.h"
 
 namespace platform::driving {
 

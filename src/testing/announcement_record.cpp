@@ -1,9 +1,9 @@
-#include "platform/announcement_record.h"
+#include "testing/announcement_record.h"
 
 #include <utility>
 #include <vector>
 
-#include "platform/driving.h"
+#include "testing/driving.h"
 
 namespace platform::driving {
 namespace {

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/child_processes.h"
+#include "testing/child_processes.h"
 
 #include <cctype>
 #include <chrono>

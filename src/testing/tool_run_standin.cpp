@@ -34,9 +34,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "toolrun/channel_name.h"
+#include "toolrun/report.h"
 
 namespace {
 
@@ -45,8 +49,8 @@ bool reportFailed = false;
 #ifdef _WIN32
 using Channel = HANDLE;
 
-Channel ChannelOf(const std::string& number) {
-  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::stoull(number)));
+Channel ChannelOf(long long number) {
+  return reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(number));
 }
 
 bool Write(Channel channel, const std::string& bytes) {
@@ -103,7 +107,7 @@ void Spawn() {
 #else
 using Channel = int;
 
-Channel ChannelOf(const std::string& number) { return std::stoi(number); }
+Channel ChannelOf(long long number) { return static_cast<int>(number); }
 
 bool Write(Channel channel, const std::string& bytes) {
   return write(channel, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
@@ -137,11 +141,6 @@ struct Ends {
   Channel request{};
 };
 
-Ends EndsOf(const std::string& value) {
-  const size_t comma = value.find(',');
-  return {ChannelOf(value.substr(0, comma)), ChannelOf(value.substr(comma + 1))};
-}
-
 void Report(const Ends& ends, const std::string& bytes) {
   if (!Write(ends.report, bytes)) reportFailed = true;
 }
@@ -149,7 +148,7 @@ void Report(const Ends& ends, const std::string& bytes) {
 void Flood(const Ends& ends) {
   std::string lines;
   for (unsigned long long done = 1;; ++done) {
-    lines += "done " + std::to_string(done) + "\n";
+    lines += toolrun::Encode(toolrun::Done{static_cast<long long>(done)}) + "\n";
     if (lines.size() < 4096) continue;
     if (!Write(ends.report, lines)) return;
     lines.clear();
@@ -199,9 +198,11 @@ int main(int argc, char** argv) {
     Hold();
     return 0;
   }
-  const char* channel = std::getenv("DATDESK_CHANNEL");
+  const char* channel = std::getenv(toolrun::kChannelVariable);
   if (!channel) return 2;
-  const Ends ends = EndsOf(channel);
+  const std::optional<toolrun::ChannelEnds> named = toolrun::ParseChannelName(channel);
+  if (!named) return 2;
+  const Ends ends{ChannelOf(named->report), ChannelOf(named->request)};
   const size_t count = commands.size();
   for (size_t index = 0; index < count; ++index) {
     const std::string& command = commands[index];

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "platform/driving.h"
+#include "testing/driving.h"
 
 namespace platform::driving {
 

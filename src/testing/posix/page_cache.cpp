@@ -1,4 +1,4 @@
-#include "platform/page_cache.h"
+#include "testing/page_cache.h"
 
 #include <fcntl.h>
 #include <unistd.h>

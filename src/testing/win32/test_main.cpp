@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/application.h"
-#include "platform/driving.h"
-#include "platform/fault.h"
 #include "platform/form.h"
+#include "testing/driving.h"
+#include "testing/fault.h"
 
 namespace {
 

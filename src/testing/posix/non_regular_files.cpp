@@ -1,4 +1,4 @@
-#include "platform/non_regular_files.h"
+#include "testing/non_regular_files.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "platform/temp_folder.h"
+#include "testing/temp_folder.h"
 
 namespace platform {
 
