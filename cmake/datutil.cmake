@@ -49,10 +49,17 @@ endif()
 # and the exit statuses. Both sides, the stand-ins and the tests build on it.
 add_library(toolrun STATIC
   src/toolrun/channel_name.cpp
+  src/toolrun/command_line.cpp
+  src/toolrun/command_line_split.cpp
   src/toolrun/report.cpp
 )
 target_include_directories(toolrun PUBLIC src)
-add_executable(toolrun_tests src/toolrun/channel_name_test.cpp src/toolrun/report_test.cpp)
+add_executable(toolrun_tests
+  src/toolrun/channel_name_test.cpp
+  src/toolrun/command_line_test.cpp
+  src/toolrun/command_line_split_test.cpp
+  src/toolrun/report_test.cpp
+)
 target_link_libraries(toolrun_tests PRIVATE toolrun GTest::gtest GTest::gtest_main)
 gtest_discover_tests(toolrun_tests
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
@@ -176,9 +183,6 @@ target_sources(datutil_tests PRIVATE
   src/platform/file_lock_test.cpp
   src/platform/hidden_name_test.cpp
 )
-# What DatDesk sends must be what the tool takes: its command line is built and split by
-# DatDesk's own code.
-target_link_libraries(datutil_tests PRIVATE tool_command_line)
 if(WIN32)
   # The console test starts the tool as built, as a user starts it from a console window.
   add_dependencies(datutil_tests datutil)

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "generate/command_line.h"
-#include "generate/command_line_split.h"
-#include "platform/process.h"
+#include "toolrun/command_line.h"
+#include "toolrun/command_line_split.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::u16string> values = fuzz::SplitInto(fuzz::UnitsFrom(data, size), 0, 5);
@@ -22,20 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string& description = values[3];
   const std::u16string& sourceFolder = values[4];
 
+  const std::u16string toolPath = appFolder + u"/" + toolrun::kToolFileName;
   const std::u16string line =
-      generate::BuildToolCommandLine(appFolder, author, emulatorName, description, sourceFolder);
-  const std::vector<std::u16string> expected = {
-      appFolder + platform::PathSeparator() + u"datutil.exe",
-      u"-A",
-      author,
-      u"-R",
-      emulatorName,
-      u"-F",
-      description,
-      u"-o",
-      emulatorName + u".dat",
-      sourceFolder};
-  fuzz::Require(generate::SplitCommandLine(line) == expected,
+      toolrun::BuildToolCommandLine(toolPath, author, emulatorName, description, sourceFolder);
+  const std::vector<std::u16string> expected = {toolPath,    u"-A",        author,
+                                                u"-R",       emulatorName, u"-F",
+                                                description, u"-o",        emulatorName + u".dat",
+                                                sourceFolder};
+  fuzz::Require(toolrun::SplitCommandLine(line) == expected,
                 "the split gives back exactly the values");
   return 0;
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "generate/command_line.h"
-#include "generate/command_line_split.h"
+#include "toolrun/command_line.h"
+#include "toolrun/command_line_split.h"
 
 namespace datutil {
 namespace {
@@ -120,10 +120,10 @@ TEST(ParseArguments, TakesTheCommandLineDatDeskBuilds) {
       {uR"(back\slash\)", u"-", u"(paren) 'single'", u"r"},
   };
   for (const auto& sent : cases) {
-    const std::u16string line = generate::BuildToolCommandLine(u"/app", sent.author, sent.name,
-                                                               sent.description, sent.source);
+    const std::u16string line = toolrun::BuildToolCommandLine(
+        u"/app/datutil.exe", sent.author, sent.name, sent.description, sent.source);
     Arguments arguments;
-    for (const std::u16string& argument : generate::SplitCommandLine(line)) {
+    for (const std::u16string& argument : toolrun::SplitCommandLine(line)) {
       arguments.push_back(Utf8(argument));
     }
     arguments.erase(arguments.begin());  // the program

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "generate/command_line.h"
 #include "generate/dat_state.h"
 #include "generate/folder_browse.h"
 #include "generate/run_report.h"
@@ -15,6 +14,7 @@
 #include "platform/desktop_open.h"
 #include "platform/form.h"
 #include "platform/message_box.h"
+#include "toolrun/command_line.h"
 #include "toolrun/exit_status.h"
 
 namespace generate {
@@ -146,19 +146,19 @@ class FolderWindow : public platform::FormCode {
       return;
     }
     // The name becomes the dat's file name in DatDesk's folder, and nowhere else.
-    if (!CanNameDat(text(kEName))) {
+    if (!toolrun::CanNameDat(text(kEName))) {
       platform::ShowMessageBox(
           u"Please type an emulator name that can name a file, without / or \\.",
           platform::MessageButtons::Ok);
       return;
     }
-    const std::u16string commandLine = BuildToolCommandLine(edges_.appFolder, text(kDAuthor),
-                                                            text(kEName), text(kEDesc), DatFolder);
+    const std::u16string commandLine = toolrun::BuildToolCommandLine(
+        ToolPathIn(edges_.appFolder), text(kDAuthor), text(kEName), text(kEDesc), DatFolder);
     // Earlier runs go on, followed unseen, so that the window can come back to one that holds
     // the dat; those that have ended are done with.
     std::erase_if(runs_, [](const std::unique_ptr<FollowedRun>& run) { return run->ended; });
     auto& run = *runs_.emplace_back(std::make_unique<FollowedRun>());
-    run.datName = DatFileName(text(kEName));
+    run.datName = toolrun::DatFileName(text(kEName));
     run.datBefore = ReadDatState(inAppFolder(run.datName));
     shown_ = &run;
     showRunning(statusLineOf(run));

@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "generate/command_line_split.h"
 #include "platform/message_box.h"
+#include "toolrun/command_line.h"
+#include "toolrun/command_line_split.h"
 
 namespace generate {
 
@@ -14,7 +15,7 @@ std::unique_ptr<platform::ToolRun> Start(const std::u16string& commandLine,
                                          const std::u16string& appFolder,
                                          platform::ToolRunEvents events,
                                          const StartToolRunFunction& startToolRun) {
-  std::vector<std::u16string> arguments = SplitCommandLine(commandLine);
+  std::vector<std::u16string> arguments = toolrun::SplitCommandLine(commandLine);
   if (arguments.empty()) return nullptr;
   platform::ProcessStart start{.commandLine = commandLine,
                                .program = arguments.front(),
@@ -24,6 +25,10 @@ std::unique_ptr<platform::ToolRun> Start(const std::u16string& commandLine,
 }
 
 }  // namespace
+
+std::u16string ToolPathIn(const std::u16string& appFolder) {
+  return appFolder + platform::PathSeparator() + toolrun::kToolFileName;
+}
 
 std::unique_ptr<platform::ToolRun> LaunchTool(const std::u16string& commandLine,
                                               const std::u16string& appFolder,

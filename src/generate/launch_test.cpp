@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "generate/command_line.h"
 #include "testing/child_processes.h"
 #include "testing/driving.h"
 #include "testing/eight_bit_fixture.h"
 #include "testing/standin_record.h"
 #include "testing/temp_folder.h"
+#include "toolrun/command_line.h"
 
 namespace generate {
 namespace {
@@ -71,9 +71,9 @@ TEST_F(LaunchToolTest, StartsTheToolInTheAppFolderWithEveryArgumentIntact) {
   // Letters that Windows' ANSI code page holds too, so the line reaches the tool there as well.
   const std::u16string sourceFolder = u"/home/jane/My Roms/Spiele ü €\\";
 
-  EXPECT_EQ(LaunchAnsweringBoxes(
-                BuildToolCommandLine(appFolderText(), author, name, description, sourceFolder),
-                appFolderText()),
+  EXPECT_EQ(LaunchAnsweringBoxes(toolrun::BuildToolCommandLine(ToolPathIn(appFolderText()), author,
+                                                               name, description, sourceFolder),
+                                 appFolderText()),
             1);
 
   ExpectOneResultBox(u"1");
@@ -94,7 +94,8 @@ TEST_F(LaunchToolTest, ToolThatCannotStartGivesZero) {
     SCOPED_TRACE(placed ? "not a program" : "missing");
     if (placed) PlaceNonProgram();
 
-    EXPECT_EQ(LaunchAnsweringBoxes(BuildToolCommandLine(appFolderText(), u"a", u"M", u"d", u"/r"),
+    EXPECT_EQ(LaunchAnsweringBoxes(toolrun::BuildToolCommandLine(ToolPathIn(appFolderText()), u"a",
+                                                                 u"M", u"d", u"/r"),
                                    appFolderText()),
               0);
 

@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "generate/command_line.h"
-#include "generate/command_line_split.h"
 #include "platform/tool_run.h"
 #include "testing/standin_record.h"
 #include "testing/temp_folder.h"
+#include "toolrun/command_line.h"
+#include "toolrun/command_line_split.h"
 
 namespace platform {
 namespace {
@@ -39,9 +39,10 @@ class AnotherToolStartTest : public testing::Test {
   bool start(const Value& author, const Value& name, const Value& description,
              const Value& sourceFolder) {
     const std::u16string appFolder = appFolder_.u16string();
-    const std::u16string line = generate::BuildToolCommandLine(appFolder, author.text, name.text,
-                                                               description.text, sourceFolder.text);
-    const std::vector<std::u16string> split = generate::SplitCommandLine(line);
+    const std::u16string line =
+        toolrun::BuildToolCommandLine(appFolder + u"\\" + toolrun::kToolFileName, author.text,
+                                      name.text, description.text, sourceFolder.text);
+    const std::vector<std::u16string> split = toolrun::SplitCommandLine(line);
     runs_.push_back(
         StartToolRun({.commandLine = line,
                       .program = split.front(),

@@ -3,11 +3,15 @@
 #include <string>
 #include <string_view>
 
-namespace generate {
+namespace toolrun {
 
-// The one call made to the outside tool `datutil.exe` in the application folder. Each value
-// reaches the tool as exactly one argument under the Microsoft C runtime's parsing rules.
-std::u16string BuildToolCommandLine(const std::u16string& appFolder, const std::u16string& author,
+// The tool's file name, in the application folder.
+inline constexpr char16_t kToolFileName[] = u"datutil.exe";
+
+// The one call made to the tool at toolPath. Each value reaches the tool as exactly one argument
+// under the Microsoft C runtime's parsing rules (SplitCommandLine), as it splits the line on
+// Windows and DatDesk does on Linux.
+std::u16string BuildToolCommandLine(const std::u16string& toolPath, const std::u16string& author,
                                     const std::u16string& emulatorName,
                                     const std::u16string& description,
                                     const std::u16string& sourceFolder);
@@ -19,4 +23,4 @@ std::u16string DatFileName(const std::u16string& emulatorName);
 // a folder separator of either system, a line break or another control character.
 bool CanNameDat(std::u16string_view emulatorName);
 
-}  // namespace generate
+}  // namespace toolrun

@@ -1,6 +1,6 @@
-#include "generate/command_line_split.h"
+#include "toolrun/command_line_split.h"
 
-namespace generate {
+namespace toolrun {
 
 namespace {
 
@@ -71,4 +71,4 @@ std::vector<std::u16string> SplitCommandLine(std::u16string_view commandLine) {
   return arguments;
 }
 
-}  // namespace generate
+}  // namespace toolrun

@@ -1,12 +1,10 @@
-#include "generate/command_line.h"
+#include "toolrun/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "platform/process.h"
-
-namespace generate {
+namespace toolrun {
 namespace {
 
 struct LineCase {
@@ -19,19 +17,13 @@ struct LineCase {
   std::u16string expected;
 };
 
-// The cases are written with Linux's separator before the tool's name.
-std::u16string WithPlatformSeparator(std::u16string line) {
-  const size_t slash = line.find(u"/datutil.exe");
-  line[slash] = platform::PathSeparator();
-  return line;
-}
-
 void ExpectLines(const std::vector<LineCase>& cases) {
   for (const LineCase& lineCase : cases) {
     SCOPED_TRACE(lineCase.what);
-    EXPECT_EQ(BuildToolCommandLine(lineCase.appFolder, lineCase.author, lineCase.emulatorName,
-                                   lineCase.description, lineCase.sourceFolder),
-              WithPlatformSeparator(lineCase.expected));
+    EXPECT_EQ(
+        BuildToolCommandLine(lineCase.appFolder + u"/" + kToolFileName, lineCase.author,
+                             lineCase.emulatorName, lineCase.description, lineCase.sourceFolder),
+        lineCase.expected);
   }
 }
 
@@ -82,4 +74,4 @@ TEST(BuildToolCommandLine, QuotesAndEscapesWhatWouldOtherwiseBreakAnArgument) {
 }
 
 }  // namespace
-}  // namespace generate
+}  // namespace toolrun

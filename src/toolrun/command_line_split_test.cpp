@@ -1,4 +1,4 @@
-#include "generate/command_line_split.h"
+#include "toolrun/command_line_split.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "generate/command_line.h"
-#include "platform/process.h"
+#include "toolrun/command_line.h"
 
-namespace generate {
+namespace toolrun {
 namespace {
 
 using Arguments = std::vector<std::u16string>;
@@ -98,20 +97,13 @@ TEST(SplitCommandLine, GivesBackEveryValueOfTheBuiltToolCommandLine) {
     std::u16string name = generator.value(valueCharacters);
     std::u16string description = generator.value(valueCharacters);
     std::u16string folder = generator.value(valueCharacters);
-    std::u16string line = BuildToolCommandLine(appFolder, author, name, description, folder);
-    Arguments expected = {appFolder + platform::PathSeparator() + u"datutil.exe",
-                          u"-A",
-                          author,
-                          u"-R",
-                          name,
-                          u"-F",
-                          description,
-                          u"-o",
-                          name + u".dat",
-                          folder};
+    const std::u16string toolPath = appFolder + u"\\" + kToolFileName;
+    std::u16string line = BuildToolCommandLine(toolPath, author, name, description, folder);
+    Arguments expected = {toolPath, u"-A",       author, u"-R",          name,
+                          u"-F",    description, u"-o",  name + u".dat", folder};
     ASSERT_EQ(SplitCommandLine(line), expected) << "round " << round;
   }
 }
 
 }  // namespace
-}  // namespace generate
+}  // namespace toolrun

@@ -1,11 +1,9 @@
-#include "generate/command_line.h"
+#include "toolrun/command_line.h"
 
 #include <algorithm>
 #include <string_view>
 
-#include "platform/process.h"
-
-namespace generate {
+namespace toolrun {
 
 namespace {
 
@@ -34,8 +32,7 @@ std::u16string Quoted(std::u16string_view text) {
 
 // The program name is read up to the first blank or tab outside quotes and knows no escapes,
 // so a path is quoted only when a blank, tab or quote forces it.
-std::u16string ToolPath(const std::u16string& appFolder) {
-  std::u16string path = appFolder + platform::PathSeparator() + u"datutil.exe";
+std::u16string ToolPathArgument(const std::u16string& path) {
   return NeedsQuotes(path) ? u'"' + path + u'"' : path;
 }
 
@@ -45,12 +42,12 @@ std::u16string SourceFolderArgument(const std::u16string& sourceFolder) {
 
 }  // namespace
 
-std::u16string BuildToolCommandLine(const std::u16string& appFolder, const std::u16string& author,
+std::u16string BuildToolCommandLine(const std::u16string& toolPath, const std::u16string& author,
                                     const std::u16string& emulatorName,
                                     const std::u16string& description,
                                     const std::u16string& sourceFolder) {
-  return ToolPath(appFolder) + u" -A " + Quoted(author) + u" -R " + Quoted(emulatorName) + u" -F " +
-         Quoted(description) + u" -o " + Quoted(DatFileName(emulatorName)) + u" " +
+  return ToolPathArgument(toolPath) + u" -A " + Quoted(author) + u" -R " + Quoted(emulatorName) +
+         u" -F " + Quoted(description) + u" -o " + Quoted(DatFileName(emulatorName)) + u" " +
          SourceFolderArgument(sourceFolder);
 }
 
@@ -66,4 +63,4 @@ bool CanNameDat(std::u16string_view emulatorName) {
          std::find_if(emulatorName.begin(), emulatorName.end(), unfit) == emulatorName.end();
 }
 
-}  // namespace generate
+}  // namespace toolrun
