@@ -51,6 +51,7 @@ else()
 endif()
 
 add_library(datutil_core STATIC
+  src/datutil/chd_header.cpp
   src/datutil/dat.cpp
   src/datutil/game_reader.cpp
   src/datutil/name_clash.cpp
@@ -94,6 +95,7 @@ if(NOT WIN32)  # the placement runs on the build machine, whichever platform is 
 endif()
 
 add_executable(datutil_tests
+  src/datutil/chd_header_test.cpp
   src/datutil/dat_test.cpp
   # The archive reader and the scan, on archives made in the test.
   src/datutil/scan_test.cpp
