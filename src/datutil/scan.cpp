@@ -39,6 +39,7 @@ ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& op
   std::sort(result.filesRead.begin(), result.filesRead.end());
   for (const Game& game : result.games) {
     result.romCount += game.roms.size();
+    result.diskCount += game.disks.size();
     for (const Rom& rom : game.roms) result.romBytes += rom.size;
   }
   return result;

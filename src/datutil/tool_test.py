@@ -322,7 +322,8 @@ class ExpectedDats(FixtureTest):
         self.assertEqual(len(scanned), 1, lines)
         games = self.manifest["games"].values()
         roms = sum(len(game["roms"]) for game in games)
-        self.assertRegex(scanned[0], r"^scanned: %d games, %d ROMs, \d+ bytes in \d+\.\d\d s$"
+        self.assertRegex(scanned[0],
+                         r"^scanned: %d games, %d ROMs, 0 disks, \d+ bytes in \d+\.\d\d s$"
                          % (len(games), roms))
         self.assertTrue(any("loose.txt" in line for line in lines if line.startswith("noted: ")),
                         lines)
