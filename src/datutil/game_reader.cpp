@@ -178,7 +178,7 @@ bool GameReader::readFolder(const Job& job, Game& game, Outcome& outcome) {
 
 std::string GameReader::readRom(platform::RandomAccessFile& file, const FolderFile& folderFile,
                                 Game& game) {
-  Rom rom{folderFile.romName};
+  Rom rom{folderFile.datName};
   if (watchForDisk_) file.noticeDiskWaits();
   const std::string error = hashFile(file, rom);
   waitedOnDisk_ = waitedOnDisk_ || file.waitedOnDisk();
@@ -197,7 +197,7 @@ std::string GameReader::readDisk(platform::RandomAccessFile& file, const Job& jo
         PathInGame(job, folderFile.folder, folderFile.name),
         "a CHD whose header holds no SHA-1, as a blank disk's: listed by its name alone", false));
   }
-  game.disks.push_back({folderFile.romName, std::move(header.sha1)});
+  game.disks.push_back({folderFile.datName, std::move(header.sha1)});
   return {};
 }
 

@@ -26,7 +26,7 @@ constexpr std::size_t kGameFolder = static_cast<std::size_t>(-1);
 struct FolderFile {
   std::size_t folder = 0;  // in Job::folders
   std::filesystem::path name;
-  std::string romName;      // of a disk, the name without ".chd"
+  std::string datName;      // as the dat names it: of a disk, without ".chd"
   std::uint64_t bytes = 0;  // measured only for a caller that follows the progress; none for
                             // a disk, of which only the header is read
   bool isDisk = false;
