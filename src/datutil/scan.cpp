@@ -26,7 +26,7 @@ ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& op
     Outcome& outcome = outcomes[i];
     result.leftOut += outcome.game ? 0 : 1;
     if (outcome.game) {
-      NoteRepeatedRomNames(jobs[i], *outcome.game, outcome.findings);
+      NoteRepeatedNames(jobs[i], *outcome.game, outcome.findings);
       result.games.push_back(std::move(*outcome.game));
     }
     for (Finding& finding : outcome.findings) result.findings.push_back(std::move(finding));
