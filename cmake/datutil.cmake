@@ -66,6 +66,7 @@ gtest_discover_tests(toolrun_tests
   DISCOVERY_MODE PRE_TEST)
 
 add_library(datutil_core STATIC
+  src/datutil/chd_header.cpp
   src/datutil/dat.cpp
   src/datutil/game_reader.cpp
   src/datutil/name_clash.cpp
@@ -109,6 +110,7 @@ if(NOT WIN32)  # the placement runs on the build machine, whichever platform is 
 endif()
 
 add_executable(datutil_tests
+  src/datutil/chd_header_test.cpp
   src/datutil/dat_test.cpp
   # The archive reader and the scan, on archives made in the test.
   src/datutil/scan_test.cpp
@@ -191,17 +193,19 @@ if(WIN32)
 endif()
 # The tool run whole, as DatDesk and users run it, on folders that scripts/make-datutil-fixture
 # makes at test time; the Windows build's tool runs under Wine against the same expected dats.
+# chdman, which makes real CHDs for ChdmanDisks, runs on the build machine, whichever platform
+# the tool is built for; the other groups' CHDs are made byte for byte by the script.
 # Only Linux has what some groups need: links, FIFOs and devices in a folder (LinuxFolders,
 # SpecialOutputs), names Windows does not allow (Names), a pseudo-terminal (Progress) and
 # SIGKILL (Killed). The channel (Channel) is made of inherited descriptors, which a Windows
 # program under Wine does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches NothingToLose Interrupted)
+  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches NothingToLose Interrupted)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
-  set(datutil_tool_test_groups ExpectedDats Faults Switches LinuxNothingToLose Interrupted
-    LinuxFolders SpecialOutputs Names Progress Killed Channel)
+  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches LinuxNothingToLose
+    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

@@ -28,7 +28,10 @@ bool DatNamesClash(std::string_view a, std::string_view b) {
 
 void SortDat(std::vector<Game>& games) {
   const auto byName = [](const auto& x, const auto& y) { return DatNameLess(x.name, y.name); };
-  for (Game& game : games) std::sort(game.roms.begin(), game.roms.end(), byName);
+  for (Game& game : games) {
+    std::sort(game.roms.begin(), game.roms.end(), byName);
+    std::sort(game.disks.begin(), game.disks.end(), byName);
+  }
   std::sort(games.begin(), games.end(), byName);
 }
 

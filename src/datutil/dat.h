@@ -16,9 +16,16 @@ struct Rom {
   std::string md5;   // lowercase hex; empty unless asked for
 };
 
+// A hard disc or CD image kept as a CHD file, known by the SHA-1 its header holds.
+struct Disk {
+  std::string name;  // the file's path in the game, without ".chd"
+  std::string sha1;  // lowercase hex; empty when the header holds none, as a blank disk's
+};
+
 struct Game {
   std::string name;  // UTF-8
   std::vector<Rom> roms;
+  std::vector<Disk> disks;
 };
 
 // Which further digest every ROM carries, beside its size and CRC-32.
@@ -40,7 +47,7 @@ bool DatNameLess(std::string_view a, std::string_view b);
 // the dat's order puts side by side. No Unicode folding: only ASCII letters fold.
 bool DatNamesClash(std::string_view a, std::string_view b);
 
-// Puts the games, and the ROMs within each game, in the dat's order.
+// Puts the games, and the ROMs and disks within each game, in the dat's order.
 void SortDat(std::vector<Game>& games);
 
 }  // namespace datutil

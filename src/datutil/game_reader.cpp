@@ -4,6 +4,7 @@
 #include <span>
 #include <utility>
 
+#include "datutil/chd_header.h"
 #include "datutil/deflate.h"
 #include "platform/folder.h"
 
@@ -64,7 +65,7 @@ Outcome GameReader::read(const Job& job) {
     Game game{job.gameName, {}};
     const bool whole =
         job.isArchive ? readArchive(job, game, outcome) : readFolder(job, game, outcome);
-    if (whole && game.roms.empty()) {
+    if (whole && game.roms.empty() && game.disks.empty()) {
       outcome.findings.push_back(MakeFinding(job.path,
                                              job.isArchive ? "empty archive: a game without ROMs"
                                                            : "empty folder: a game without ROMs",
@@ -159,21 +160,45 @@ bool GameReader::readFolder(const Job& job, Game& game, Outcome& outcome) {
       return false;
     }
     const auto opened = platform::RandomAccessFile::OpenIn(*folder, file.name, error);
-    Rom rom{file.romName};
-    if (opened) {
-      outcome.filesRead.push_back(opened->identity());
-      if (watchForDisk_) opened->noticeDiskWaits();
-      error = hashFile(*opened, rom);
-      waitedOnDisk_ = waitedOnDisk_ || opened->waitedOnDisk();
-    }
-    if (!error.empty()) {
+    if (!opened) {
       outcome.findings.push_back(
           MakeFinding(PathInGame(job, file.folder, file.name), "cannot read: " + error, true));
       return false;
     }
-    game.roms.push_back(std::move(rom));
+    outcome.filesRead.push_back(opened->identity());
+    error =
+        file.isDisk ? readDisk(*opened, job, file, game, outcome) : readRom(*opened, file, game);
+    if (!error.empty()) {
+      outcome.findings.push_back(MakeFinding(PathInGame(job, file.folder, file.name), error, true));
+      return false;
+    }
   }
   return true;
+}
+
+std::string GameReader::readRom(platform::RandomAccessFile& file, const FolderFile& folderFile,
+                                Game& game) {
+  Rom rom{folderFile.datName};
+  if (watchForDisk_) file.noticeDiskWaits();
+  const std::string error = hashFile(file, rom);
+  waitedOnDisk_ = waitedOnDisk_ || file.waitedOnDisk();
+  if (!error.empty()) return "cannot read: " + error;
+  game.roms.push_back(std::move(rom));
+  return {};
+}
+
+// A disk is known by the SHA-1 in its header: its body is never read.
+std::string GameReader::readDisk(platform::RandomAccessFile& file, const Job& job,
+                                 const FolderFile& folderFile, Game& game, Outcome& outcome) {
+  ChdHeader header = ReadChdHeader(file);
+  if (!header.error.empty()) return header.error;
+  if (header.sha1.empty()) {
+    outcome.findings.push_back(MakeFinding(
+        PathInGame(job, folderFile.folder, folderFile.name),
+        "a CHD whose header holds no SHA-1, as a blank disk's: listed by its name alone", false));
+  }
+  game.disks.push_back({folderFile.datName, std::move(header.sha1)});
+  return {};
 }
 
 std::string GameReader::hashFile(platform::RandomAccessFile& file, Rom& rom) {

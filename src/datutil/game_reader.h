@@ -21,7 +21,7 @@ struct ScanStopped {};
 
 // What one thread reads games with: fixed buffers, reused for every game it takes. Reading an
 // archive takes its directory's sizes and CRC-32s, and inflates its members only for a further
-// digest; reading a folder game reads each file whole.
+// digest; reading a folder game reads each file whole, but for a disk's header alone.
 class GameReader {
  public:
   // watchForDisk tells, as the scan goes on, whether it still wants to know that a read
@@ -42,6 +42,9 @@ class GameReader {
   bool readArchive(const Job& job, Game& game, Outcome& outcome);
   std::string checkMember(platform::RandomAccessFile& archive, const ZipMember& member, Game& game);
   bool readFolder(const Job& job, Game& game, Outcome& outcome);
+  std::string readRom(platform::RandomAccessFile& file, const FolderFile& folderFile, Game& game);
+  std::string readDisk(platform::RandomAccessFile& file, const Job& job,
+                       const FolderFile& folderFile, Game& game, Outcome& outcome);
   std::string hashFile(platform::RandomAccessFile& file, Rom& rom);
 
   ExtraDigest extraDigest_;

@@ -39,6 +39,14 @@ void AppendRom(const Rom& rom, std::string_view lineEnd, std::string& dat) {
   dat += lineEnd;
 }
 
+void AppendDisk(const Disk& disk, std::string_view lineEnd, std::string& dat) {
+  dat += "\tdisk ( name ";
+  dat += ListInfoValue(disk.name);
+  if (!disk.sha1.empty()) dat += " sha1 " + disk.sha1;
+  dat += " )";
+  dat += lineEnd;
+}
+
 void AppendGame(const Game& game, std::string_view lineEnd, std::string& dat) {
   const std::string name = ListInfoValue(game.name);
   dat += "game (";
@@ -48,6 +56,7 @@ void AppendGame(const Game& game, std::string_view lineEnd, std::string& dat) {
   dat += "\tdescription " + name;
   dat += lineEnd;
   for (const Rom& rom : game.roms) AppendRom(rom, lineEnd, dat);
+  for (const Disk& disk : game.disks) AppendDisk(disk, lineEnd, dat);
   dat += ')';
   dat += lineEnd;
 }

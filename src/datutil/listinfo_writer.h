@@ -14,7 +14,8 @@ namespace datutil {
 std::string ListInfoValue(std::string_view utf8);
 
 // The ClrMamePro text format: the header block when any field was given, then one block a
-// game, each ROM with its size, CRC-32 and the SHA-1 or MD5 it carries.
+// game, each ROM with its size, CRC-32 and the SHA-1 or MD5 it carries, then each disk with
+// its SHA-1.
 std::string ListInfoDat(const DatHeader& header, const std::vector<Game>& games,
                         std::string_view lineEnd);
 

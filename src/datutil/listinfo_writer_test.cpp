@@ -33,13 +33,16 @@ DatHeader HeaderOf(HeaderField field, const std::string& value) {
   return header;
 }
 
-TEST(ListInfoDat, WritesGivenHeaderFieldsInOrderThenOneBlockAGame) {
+TEST(ListInfoDat, WritesGivenHeaderFieldsInOrderThenOneBlockAGameRomsBeforeDisks) {
   DatHeader header;
   header[HeaderField::kComment] = "last";
   header[HeaderField::kName] = "My Emu";
   header[HeaderField::kAuthor] = "";
   std::vector<Game> games = {
       {"pacman", {{"pacman.6e", 4096, 0xc1e6ab10}, {"sub/x y.bin", 0, 0}}},
+      {"kinst",
+       {{"u10", 1, 0x1}},
+       {{"kinst", "0123456789abcdef0123456789abcdef01234567"}, {"blank (1)", ""}}},
       {"empty", {}},
       {"hashed",
        {{"a", 1, 0x1, "da39a3ee5e6b4b0d3255bfef95601890afd80709", ""},
@@ -57,6 +60,14 @@ TEST(ListInfoDat, WritesGivenHeaderFieldsInOrderThenOneBlockAGame) {
             "\tdescription pacman\n"
             "\trom ( name pacman.6e size 4096 crc c1e6ab10 )\n"
             "\trom ( name \"sub/x y.bin\" size 0 crc 00000000 )\n"
+            ")\n"
+            "\n"
+            "game (\n"
+            "\tname kinst\n"
+            "\tdescription kinst\n"
+            "\trom ( name u10 size 1 crc 00000001 )\n"
+            "\tdisk ( name kinst sha1 0123456789abcdef0123456789abcdef01234567 )\n"
+            "\tdisk ( name \"blank (1)\" )\n"
             ")\n"
             "\n"
             "game (\n"

@@ -12,8 +12,9 @@ namespace datutil {
 // that decode to one name the file name first in byte order. The others are left out.
 void LeaveOutClashingNames(const std::vector<Job>& jobs, std::vector<Outcome>& outcomes);
 
-// A dat may hold two ROMs of one name in a game, as an archive may: they stay, and the log
-// says so, since a reader of the dat may take them for one.
-void NoteRepeatedRomNames(const Job& job, const Game& game, std::vector<Finding>& findings);
+// A dat may hold two ROMs of one name in a game, as an archive may, or two disks, as a folder
+// on Linux may (a.chd and A.CHD): they stay, and the log says so, since a reader of the dat
+// may take them for one.
+void NoteRepeatedNames(const Job& job, const Game& game, std::vector<Finding>& findings);
 
 }  // namespace datutil

@@ -79,6 +79,7 @@ ParsedArguments Failure(std::string error) {
 const char* const kUsage =
     "usage: datutil [switches] [--] <source folder>\n"
     "Scans the folder's zip archives and subfolders, one game each, and writes a dat.\n"
+    "A .chd file in a subfolder is a disk, listed by the SHA-1 in its header.\n"
     "  -o FILE     the dat to write (default datutil.dat)\n"
     "  -f FORMAT   listinfo (also li, cmpro, clrmamepro; the default)\n"
     "              or genericxml (also generic, gx, xml): Logiqx XML\n"

@@ -26,7 +26,7 @@ ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& op
     Outcome& outcome = outcomes[i];
     result.leftOut += outcome.game ? 0 : 1;
     if (outcome.game) {
-      NoteRepeatedRomNames(jobs[i], *outcome.game, outcome.findings);
+      NoteRepeatedNames(jobs[i], *outcome.game, outcome.findings);
       result.games.push_back(std::move(*outcome.game));
     }
     for (Finding& finding : outcome.findings) result.findings.push_back(std::move(finding));
@@ -39,6 +39,7 @@ ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& op
   std::sort(result.filesRead.begin(), result.filesRead.end());
   for (const Game& game : result.games) {
     result.romCount += game.roms.size();
+    result.diskCount += game.disks.size();
     for (const Rom& rom : game.roms) result.romBytes += rom.size;
   }
   return result;

@@ -36,15 +36,16 @@ struct ScanResult {
   std::size_t leftOut = 0;  // archives and folders in no game of the dat, and what lies in the
                             // source but cannot be looked at
   std::uint64_t romCount = 0;
-  std::uint64_t romBytes = 0;                     // uncompressed
+  std::uint64_t romBytes = 0;  // uncompressed
+  std::uint64_t diskCount = 0;
   std::vector<platform::FileIdentity> filesRead;  // sorted: what a dat must not be written over
 };
 
 // Each zip archive directly in source is a game named after the file without its extension;
 // each folder directly in it is a game whose files, and the files of its subfolders, are
-// its ROMs. Broken input never stops the scan: it is a finding, and the game is left out;
-// so is a game whose name clashes with another's (DatNamesClash). Archives are read in
-// parallel on every core.
+// its ROMs, but for CHD files, which are its disks. Broken input never stops the scan: it is
+// a finding, and the game is left out; so is a game whose name clashes with another's
+// (DatNamesClash). Archives are read in parallel on every core.
 ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& options);
 
 }  // namespace datutil

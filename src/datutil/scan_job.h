@@ -22,12 +22,14 @@ struct FolderNode {
 
 constexpr std::size_t kGameFolder = static_cast<std::size_t>(-1);
 
-// A file of a folder game, found before the scan starts.
+// A file of a folder game, found before the scan starts: a ROM, or a disk (a CHD file).
 struct FolderFile {
   std::size_t folder = 0;  // in Job::folders
   std::filesystem::path name;
-  std::string romName;
-  std::uint64_t bytes = 0;  // measured only for a caller that follows the progress
+  std::string datName;      // as the dat names it: of a disk, without ".chd"
+  std::uint64_t bytes = 0;  // measured only for a caller that follows the progress; none for
+                            // a disk, of which only the header is read
+  bool isDisk = false;
 };
 
 // One game to read: an archive, or a folder whose files were found beforehand.

@@ -12,15 +12,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Compared in the platform's own characters, which on Windows are wide.
-bool IsZipName(const fs::path& path) {
+// Without regard to ASCII case, compared in the platform's own characters, which on Windows
+// are wide. wanted is lowercase, with its dot.
+bool HasExtension(const fs::path& path, std::string_view wanted) {
   const fs::path extension = path.extension();
-  const std::string_view zip = ".zip";
-  return extension.native().size() == zip.size() &&
-         std::equal(zip.begin(), zip.end(), extension.native().begin(), [](char expected, auto c) {
-           const auto lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
-           return lower == static_cast<decltype(lower)>(expected);
-         });
+  return extension.native().size() == wanted.size() &&
+         std::equal(wanted.begin(), wanted.end(), extension.native().begin(),
+                    [](char expected, auto c) {
+                      const auto lower = c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+                      return lower == static_cast<decltype(lower)>(expected);
+                    });
 }
 
 constexpr const char* kSpecialFile = "not a regular file: not opened";
@@ -68,8 +69,13 @@ class GameWalk {
         break;
       }
       case Kind::kFile:
-        job_.files.push_back({level.node, entry.name, prefix_ + PathText(entry.name),
-                              measure_ ? level.folder->fileSize(entry.name) : 0});
+        if (HasExtension(entry.name, ".chd")) {
+          job_.files.push_back(
+              {level.node, entry.name, prefix_ + PathText(fs::path(entry.name).stem()), 0, true});
+        } else {
+          job_.files.push_back({level.node, entry.name, prefix_ + PathText(entry.name),
+                                measure_ ? level.folder->fileSize(entry.name) : 0});
+        }
         break;
       case Kind::kOther:
         leaveOut(PathInGame(job_, level.node, entry.name), kSpecialFile);
@@ -136,7 +142,7 @@ std::string PlanScan(const fs::path& source, bool measure, std::vector<Job>& job
       GameWalk(job, measure).walk(*folder, entry.name);
       for (const FolderFile& file : job.files) job.bytes += file.bytes;
       jobs.push_back(std::move(job));
-    } else if (entry.kind == Kind::kFile && IsZipName(entry.name)) {
+    } else if (entry.kind == Kind::kFile && HasExtension(entry.name, ".zip")) {
       jobs.push_back({path, PathText(fs::path(entry.name).stem()), true,
                       measure ? folder->fileSize(entry.name) : 0});
     } else if (entry.kind == Kind::kFile) {

@@ -136,6 +136,18 @@ TEST_F(ScanTest, NamesThatClashOnlyOnLinuxAreOneGame) {
                    "clashes with that of " + (source() / "\xc3\xa9t\xc3\xa9.zip").string()}});
 }
 
+// Two disks of one name but for case stay, as two such ROMs of an archive do, and are noted.
+TEST_F(ScanTest, DisksOfOneNameButForCaseStayAndAreNoted) {
+  WriteFile(source() / "kinst" / "hd.chd", testing::ChdHeaderBytes('\x11'));
+  WriteFile(source() / "kinst" / "HD.CHD", testing::ChdHeaderBytes('\x22'));
+  const ScanResult result = ScanFolder(source(), {});
+  ASSERT_EQ(GameNames(result), (std::vector<std::string>{"kinst"}));
+  EXPECT_EQ(result.games[0].disks.size(), 2u);
+  ASSERT_EQ(result.findings.size(), 1u);
+  EXPECT_FALSE(result.findings[0].leftOut);
+  EXPECT_EQ(result.findings[0].message, "more than one disk named \"hd\": all kept");
+}
+
 // A chain of folders, each named "d", with a ROM at the bottom, made and removed a level at a
 // time from the folder made current, since the whole path is longer than the system takes.
 class DeepFolders {

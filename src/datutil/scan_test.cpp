@@ -125,6 +125,11 @@ TEST_F(ScanTest, BrokenGamesAreLeftOutAndTheRestIsScanned) {
          WriteArchive(at.string() + ".zip", {{.name = "s", .data = data, .declaredSize = 99}});
        },
        "inflates to", true},
+      {"truncated CHD",
+       [&](const fs::path& at) {
+         WriteFile(at / "disk.chd", testing::ChdHeaderBytes(1).substr(0, 100));
+       },
+       "truncated CHD"},
   };
   for (const testing::BrokenCase& test : cases) testing::ExpectLeftOut(test);
 }
@@ -168,6 +173,68 @@ TEST_F(ScanTest, ManyGamesInParallelGiveTheSameResultEachTime) {
   };
   EXPECT_EQ(sha1Of("game1"), "c068a1f54d77965b428a7969125313ce29abb93b");
   EXPECT_EQ(sha1Of("game39"), "62216cb6b97203696df187f5ff7dbc3983163d61");
+}
+
+// A CHD file in a game folder is a disk, named by its path there without ".chd" and known by
+// the SHA-1 in its header; anywhere else it is what any file there is.
+TEST_F(ScanTest, ChdFilesInGameFoldersAreDisks) {
+  WriteFile(source() / "kinst" / "u10.bin", "abc");
+  WriteFile(source() / "kinst" / "kinst.chd", testing::ChdHeaderBytes('\x11'));
+  WriteFile(source() / "kinst" / "sub" / "Second.CHD", testing::ChdHeaderBytes('\xab'));
+  WriteFile(source() / "kinst" / "blank.chd", testing::ChdHeaderBytes('\0'));
+  WriteFile(source() / "disks only" / "hd.chd", testing::ChdHeaderBytes('\x22'));
+  WriteFile(source() / "loose.chd", testing::ChdHeaderBytes('\x33'));
+  WriteArchive(source() / "zipped.zip", {{.name = "inside.chd", .data = "abc"}});
+  const auto hex = [](const std::string& pair) {
+    std::string repeated;
+    for (int i = 0; i < 20; ++i) repeated += pair;
+    return repeated;
+  };
+  for (const ExtraDigest extra : {ExtraDigest::kNone, ExtraDigest::kSha1}) {
+    const ScanResult result = ScanFolder(source(), {.extraDigest = extra});
+    ASSERT_EQ(GameNames(result), (std::vector<std::string>{"disks only", "kinst", "zipped"}));
+    const Game& kinst = result.games[1];
+    ASSERT_EQ(kinst.roms.size(), 1u);
+    EXPECT_EQ(kinst.roms[0].name, "u10.bin");
+    ASSERT_EQ(kinst.disks.size(), 3u);
+    EXPECT_EQ(kinst.disks[0].name, "blank");
+    EXPECT_EQ(kinst.disks[0].sha1, "");
+    EXPECT_EQ(kinst.disks[1].name, "kinst");
+    EXPECT_EQ(kinst.disks[1].sha1, hex("11"));
+    EXPECT_EQ(kinst.disks[2].name, "sub/Second");
+    EXPECT_EQ(kinst.disks[2].sha1, hex("ab"));
+    const Game& disksOnly = result.games[0];
+    EXPECT_TRUE(disksOnly.roms.empty());
+    ASSERT_EQ(disksOnly.disks.size(), 1u);
+    EXPECT_EQ(disksOnly.disks[0].sha1, hex("22"));
+    const Game& zipped = result.games[2];
+    ASSERT_EQ(zipped.roms.size(), 1u);
+    EXPECT_EQ(zipped.roms[0].crc32, kAbcCrc);
+    EXPECT_TRUE(zipped.disks.empty());
+    EXPECT_EQ(result.romCount, 2u);
+    EXPECT_EQ(result.diskCount, 4u);
+    // The blank disk is noted, the loose file is no game; a game of disks alone is no empty
+    // folder.
+    ASSERT_EQ(result.findings.size(), 2u);
+    EXPECT_EQ(fs::path(result.findings[0].path).filename(), "blank.chd");
+    EXPECT_NE(result.findings[0].message.find("no SHA-1"), std::string::npos);
+    EXPECT_EQ(fs::path(result.findings[1].path).filename(), "loose.chd");
+    for (const Finding& finding : result.findings) EXPECT_FALSE(finding.leftOut);
+  }
+}
+
+// A real disk is gigabytes: even with -x, only its header is read. A read of the body would
+// ask for a stop before each piece it reads, and be stopped.
+TEST_F(ScanTest, ADisksBodyIsNeverRead) {
+  const fs::path disk = source() / "game" / "huge.chd";
+  WriteFile(disk, testing::ChdHeaderBytes('\x44'));
+  fs::resize_file(disk, std::uint64_t{1} << 30);  // sparse: nothing more lies on the disk
+  std::atomic<int> asked{0};
+  const ScanResult result = ScanFolder(
+      source(), {.extraDigest = ExtraDigest::kSha1, .stopRequested = [&] { return ++asked > 20; }});
+  ASSERT_EQ(GameNames(result), (std::vector<std::string>{"game"}));
+  ASSERT_EQ(result.games[0].disks.size(), 1u);
+  EXPECT_EQ(result.games[0].disks[0].sha1, std::string(40, '4'));
 }
 
 // An archive and a folder of one name: the archive is kept, and the log names both.

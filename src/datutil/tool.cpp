@@ -221,8 +221,9 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
   }
   if (!scan.error.empty()) return NothingWritten(DatText(scan.error), log, console);
   log.line("scanned: " + std::to_string(scan.games.size()) + " games, " +
-           std::to_string(scan.romCount) + " ROMs, " + std::to_string(scan.romBytes) +
-           " bytes in " + Seconds(std::chrono::steady_clock::now() - start));
+           std::to_string(scan.romCount) + " ROMs, " + std::to_string(scan.diskCount) + " disks, " +
+           std::to_string(scan.romBytes) + " bytes in " +
+           Seconds(std::chrono::steady_clock::now() - start));
   for (const Finding& finding : scan.findings) {
     log.line((finding.leftOut ? "left out: " : "noted: ") + FindingLine(finding));
     if (finding.leftOut) console.writeError("datutil: " + FindingLine(finding) + "\n");

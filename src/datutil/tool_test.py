@@ -119,7 +119,8 @@ def parse_block(tokens, at):
 
 
 def read_listinfo(text):
-    """Returns (header fields or None, {game: {rom: {key: value}}}) of a ListInfo dat."""
+    """Returns (header fields or None, {game: {rom or disk: {key: value}}}) of a ListInfo dat.
+    A disk is told from a ROM by having no size."""
     tokens, at = listinfo_tokens(text), 0
     header, games = None, {}
     while at < len(tokens):
@@ -132,18 +133,19 @@ def read_listinfo(text):
                 raise ListInfoError("header not first, or twice")
             header = dict(pairs)
         elif word == "game":
-            fields = dict((k, v) for k, v in pairs if k != "rom")
+            fields = dict((k, v) for k, v in pairs if k not in ("rom", "disk"))
             if fields.get("description") != fields["name"] or fields["name"] in games:
                 raise ListInfoError("game %r: description or name" % fields["name"])
-            games[fields["name"]] = {dict(rom)["name"]: dict(rom) for k, rom in pairs
-                                     if k == "rom"}
+            games[fields["name"]] = {dict(file)["name"]: dict(file) for k, file in pairs
+                                     if k in ("rom", "disk")}
         else:
             raise ListInfoError("unknown block %r" % word)
     return header, games
 
 
 def read_xml(data):
-    """Returns (header fields or None, {game: {rom: {attribute: value}}}) of a Logiqx dat."""
+    """Returns (header fields or None, {game: {rom or disk: {attribute: value}}}) of a Logiqx
+    dat."""
     root = ElementTree.fromstring(data)
     assert root.tag == "datafile"
     header_element = root.find("header")
@@ -153,8 +155,8 @@ def read_xml(data):
     games = {}
     for game in root.findall("game"):
         assert game.find("description").text == game.get("name")
-        games[game.get("name")] = {rom.get("name"): dict(rom.attrib)
-                                   for rom in game.findall("rom")}
+        games[game.get("name")] = {file.get("name"): dict(file.attrib)
+                                   for file in game.findall("rom") + game.findall("disk")}
     return header, games
 
 
@@ -165,7 +167,7 @@ def check_valid_against_dtd(testcase, path):
 
 
 def expected_games(manifest_folder, extra_digest):
-    """What the dat must list: {game: {rom: {size, crc[, sha1|md5]}}}."""
+    """What the dat must list: {game: {rom: {size, crc[, sha1|md5]}, disk: {[sha1]}}}."""
     games = {}
     for game, entry in manifest_folder.items():
         if entry["onlyWithoutX"] and extra_digest:
@@ -175,6 +177,8 @@ def expected_games(manifest_folder, extra_digest):
             roms[rom] = {"name": rom, "size": str(size), "crc": crc}
             if extra_digest:
                 roms[rom][extra_digest] = sha1 if extra_digest == "sha1" else md5
+        for disk, sha1 in entry["disks"].items():
+            roms[disk] = {"name": disk, "sha1": sha1} if sha1 else {"name": disk}
         games[game] = roms
     return games
 
@@ -213,10 +217,13 @@ def as_written(text):
 class FixtureTest(unittest.TestCase):
     """Each test gets a fresh working folder holding the fixture."""
 
+    FIXTURE_OPTIONS = []
+
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="datutil-test-")
         self.addCleanup(shutil.rmtree, self.folder, True)
-        subprocess.run([sys.executable, FIXTURE_SCRIPT, self.folder], check=True)
+        subprocess.run([sys.executable, FIXTURE_SCRIPT] + self.FIXTURE_OPTIONS + [self.folder],
+                       check=True)
         with open(os.path.join(self.folder, "manifest.json"), encoding="utf-8") as manifest:
             self.manifest = json.load(manifest)
 
@@ -261,6 +268,8 @@ class ExpectedDats(FixtureTest):
           "-o", "x.xml", "games"], "x.xml", "games-x.xml", "sha1"),
         (["-x", "-m", "-f", "gx", "-V", "", "-o", "mx.xml", "games"], "mx.xml", "games-mx.xml",
          "md5"),
+        (["-o", "disks.dat", "disks"], "disks.dat", "disks.dat", None),
+        (["-x", "-f", "xml", "-o", "disks.xml", "disks"], "disks.xml", "disks-x.xml", "sha1"),
     ]
 
     def test_each_case_writes_the_expected_dat(self):
@@ -271,7 +280,7 @@ class ExpectedDats(FixtureTest):
                 self.assertEqual(read_text(self.path(output)),
                                  as_written(read_text(os.path.join(TESTDATA, expected))))
                 _, games = self.read_dat(output, expected.endswith(".xml"))
-                self.assertEqual(games, expected_games(self.manifest["games"], digest))
+                self.assertEqual(games, expected_games(self.manifest[arguments[-1]], digest))
 
     def test_header_fields_read_back_as_given(self):
         _, output, _, _ = self.CASES[4]
@@ -322,7 +331,8 @@ class ExpectedDats(FixtureTest):
         self.assertEqual(len(scanned), 1, lines)
         games = self.manifest["games"].values()
         roms = sum(len(game["roms"]) for game in games)
-        self.assertRegex(scanned[0], r"^scanned: %d games, %d ROMs, \d+ bytes in \d+\.\d\d s$"
+        self.assertRegex(scanned[0],
+                         r"^scanned: %d games, %d ROMs, 0 disks, \d+ bytes in \d+\.\d\d s$"
                          % (len(games), roms))
         self.assertTrue(any("loose.txt" in line for line in lines if line.startswith("noted: ")),
                         lines)
@@ -330,6 +340,21 @@ class ExpectedDats(FixtureTest):
         # Not a terminal: no progress line.
         self.assertNotIn("\r", run.stderr)
         self.assertNotIn("archives", run.stderr)
+
+
+    def test_log_counts_the_disks_and_notes_one_without_sha1(self):
+        run = self.run_tool("disks")
+        self.assertEqual(run.status, 0, run.stderr)
+        lines = self.log_lines()
+        games = self.manifest["disks"].values()
+        scanned = "scanned: %d games, %d ROMs, %d disks, " % (
+            len(games), sum(len(game["roms"]) for game in games),
+            sum(len(game["disks"]) for game in games))
+        self.assertTrue(any(line.startswith(scanned) for line in lines), (scanned, lines))
+        noted = [line for line in lines if line.startswith("noted: ")]
+        self.assertEqual(len(noted), 2, lines)
+        self.assertRegex(noted[0], r"^noted: disks[/\\]blank[/\\]blank\.chd: .*no SHA-1")
+        self.assertRegex(noted[1], r"^noted: disks[/\\]loose\.chd: .*not a game$")
 
 
 def left_out_lines(test, source, name):
@@ -346,7 +371,11 @@ class Faults(FixtureTest):
               "notazip.zip": "no end of central directory",
               "corrupt.zip": "central directory lies beyond its end record",
               "encrypted.zip": '"secret.bin": encrypted',
-              "method.zip": '"bzip2.bin": compression method 12 is not supported'}
+              "method.zip": '"bzip2.bin": compression method 12 is not supported',
+              "chd-tag": "disk.chd: not a CHD: no MComprHD tag",
+              "chd-version": "disk.chd: CHD version 6 is not supported",
+              "chd-length": "disk.chd: CHD version 5 with a header of 120 bytes, not 124",
+              "chd-truncated": "disk.chd: truncated CHD"}
     BROKEN_UNDER_X = {"badcrc.zip": '"wrong.bin": CRC-32 disagrees',
                       "baddeflate.zip": '"x.bin": deflate data damaged'}
 
@@ -427,6 +456,38 @@ def remove_chain(top, levels):
         folder = step(folder, "..")
         os.rmdir("d", dir_fd=folder)
     os.close(folder)
+
+
+class ChdmanDisks(FixtureTest):
+    """CHDs as MAME's chdman makes them: the dat lists each by the SHA-1 that chdman info says
+    (of data and metadata combined), and the blank one, of which it says none, by its name
+    alone."""
+
+    FIXTURE_OPTIONS = ["--chdman"]
+
+    def chdman_games(self):
+        games = {}
+        for game in os.listdir(self.path("chdman")):
+            games[game] = {}
+            for file in os.listdir(self.path(os.path.join("chdman", game))):
+                info = subprocess.run(["chdman", "info", "-i", os.path.join("chdman", game, file)],
+                                      cwd=self.folder, capture_output=True, text=True, check=True)
+                sha1 = re.findall(r"^SHA1:\s+([0-9a-f]{40})$", info.stdout, re.MULTILINE)
+                name = file[:-len(".chd")]
+                games[game][name] = {"name": name, "sha1": sha1[0]} if sha1 else {"name": name}
+        return games
+
+    def test_each_disk_has_the_sha1_chdman_gives_it(self):
+        expected = self.chdman_games()
+        disks = [disk for game in expected.values() for disk in game.values()]
+        self.assertEqual((len(disks), sum("sha1" not in disk for disk in disks)), (4, 1))
+        for arguments, output, xml in ((["-o", "c.dat"], "c.dat", False),
+                                       (["-x", "-f", "xml", "-o", "c.xml"], "c.xml", True)):
+            with self.subTest(arguments=arguments):
+                run = self.run_tool(*arguments, "chdman")
+                self.assertEqual(run.status, 0, run.stderr)
+                _, games = self.read_dat(output, xml)
+                self.assertEqual(games, expected)
 
 
 class LinuxFolders(FixtureTest):
@@ -569,7 +630,7 @@ class Switches(FixtureTest):
             self.assertEqual(dat.read(), self.OLD_DAT)
         self.assertFalse(os.path.exists(self.path("datutil.log")))
         self.assertEqual(sorted(os.listdir(self.folder)),
-                         sorted([name, "faults", "games", "manifest.json"]))
+                         sorted([name, "disks", "faults", "games", "manifest.json"]))
 
     def test_help_shows_the_usage_and_writes_nothing(self):
         self.write_old_dat()
@@ -637,7 +698,7 @@ class Switches(FixtureTest):
         _, games = self.read_dat(name, False)
         self.assertEqual(games, expected_games(self.manifest["games"], None))
         self.assertEqual(sorted(os.listdir(self.folder)),
-                         sorted([name, "datutil.log", "faults", "games", "manifest.json"]))
+                         sorted([name, "datutil.log", "disks", "faults", "games", "manifest.json"]))
 
 class NothingToLose(FixtureTest):
     """What stands beside the dat, and a source with no games in it, never cost a file: the

@@ -45,6 +45,13 @@ void AppendRom(const Rom& rom, std::string_view lineEnd, std::string& dat) {
   dat += lineEnd;
 }
 
+void AppendDisk(const Disk& disk, std::string_view lineEnd, std::string& dat) {
+  dat += "\t\t<disk name=\"" + XmlText(disk.name) + '"';
+  if (!disk.sha1.empty()) dat += " sha1=\"" + disk.sha1 + '"';
+  dat += "/>";
+  dat += lineEnd;
+}
+
 void AppendGame(const Game& game, std::string_view lineEnd, std::string& dat) {
   const std::string name = XmlText(game.name);
   dat += "\t<game name=\"" + name + "\">";
@@ -52,6 +59,7 @@ void AppendGame(const Game& game, std::string_view lineEnd, std::string& dat) {
   dat += "\t\t<description>" + name + "</description>";
   dat += lineEnd;
   for (const Rom& rom : game.roms) AppendRom(rom, lineEnd, dat);
+  for (const Disk& disk : game.disks) AppendDisk(disk, lineEnd, dat);
   dat += "\t</game>";
   dat += lineEnd;
 }

@@ -36,7 +36,7 @@ TEST(LogiqxXmlDat, AlwaysHoldsTheHeaderElementsTheDtdRequires) {
                                                 "</datafile>\n");
 }
 
-TEST(LogiqxXmlDat, WritesEveryGameWithItsDescriptionAndRoms) {
+TEST(LogiqxXmlDat, WritesEveryGameWithItsDescriptionRomsAndDisks) {
   // Given out of order; written in the DTD's order, each element named as the DTD names it.
   DatHeader header;
   header[HeaderField::kComment] = "comment!";
@@ -50,7 +50,9 @@ TEST(LogiqxXmlDat, WritesEveryGameWithItsDescriptionAndRoms) {
   header[HeaderField::kDescription] = "description!";
   header[HeaderField::kName] = "name!";
   const std::vector<Game> games = {
-      {"Q \"x\" & 'y'", {{"a<b>.bin", 7, 0xabc}}},
+      {"Q \"x\" & 'y'",
+       {{"a<b>.bin", 7, 0xabc}},
+       {{"d&1", "0123456789abcdef0123456789abcdef01234567"}, {"blank", ""}}},
       {"empty", {}},
       {"h",
        {{"s", 1, 1, "da39a3ee5e6b4b0d3255bfef95601890afd80709", ""},
@@ -74,6 +76,8 @@ TEST(LogiqxXmlDat, WritesEveryGameWithItsDescriptionAndRoms) {
       "\t<game name=\"Q &quot;x&quot; &amp; &apos;y&apos;\">\n"
       "\t\t<description>Q &quot;x&quot; &amp; &apos;y&apos;</description>\n"
       "\t\t<rom name=\"a&lt;b&gt;.bin\" size=\"7\" crc=\"00000abc\"/>\n"
+      "\t\t<disk name=\"d&amp;1\" sha1=\"0123456789abcdef0123456789abcdef01234567\"/>\n"
+      "\t\t<disk name=\"blank\"/>\n"
       "\t</game>\n"
       "\t<game name=\"empty\">\n"
       "\t\t<description>empty</description>\n"

@@ -25,6 +25,15 @@ inline void WriteArchive(const std::filesystem::path& path, std::vector<ZipEntry
   WriteFile(path, BuildZip(layout));
 }
 
+// A version 5 CHD header, as long as that version's, whose SHA-1 is the byte given 20 times
+// (zero: a header that holds none). The body is never read, so none follows.
+inline std::string ChdHeaderBytes(char sha1Byte) {
+  std::string header = std::string("MComprHD") + std::string("\0\0\0\x7c\0\0\0\x05", 8);
+  header.resize(124, '\x5a');
+  header.replace(84, 20, 20, sha1Byte);
+  return header;
+}
+
 inline std::vector<std::string> GameNames(const ScanResult& result) {
   std::vector<std::string> names;
   for (const Game& game : result.games) names.push_back(game.name);
