@@ -239,6 +239,7 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
   }
   log.line("written: " + DatText(options.output));
   const std::string logError = log.write(console);
+  Report(console, toolrun::Disks{Count(scan.diskCount)});
   Report(console, toolrun::Written{Count(scan.games.size()), Count(scan.romCount),
                                    Count(scan.leftOut), DatText(options.output)});
   if (!logError.empty()) Report(console, toolrun::LogNotWritten{logError});

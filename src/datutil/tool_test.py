@@ -1214,13 +1214,15 @@ class Channel(LongRun):
         return process.returncode, reports, errors
 
     def check_counts(self, reports, total):
-        """datutil 1 first, total once, done counts rising to the total, then the outcome."""
+        """datutil 1 first, total once, done counts rising to the total, then the disks and
+        the outcome."""
         self.assertEqual(reports[0], "datutil 1", reports)
         self.assertEqual(reports[1], "total %d" % total, reports)
-        done = [int(line.split()[1]) for line in reports[2:-1]]
+        done = [int(line.split()[1]) for line in reports[2:-2]]
         self.assertEqual(done, sorted(set(done)), reports)
         self.assertEqual(done[-1:], [total], reports)
-        self.assertTrue(all(line.startswith("done ") for line in reports[2:-1]), reports)
+        self.assertTrue(all(line.startswith("done ") for line in reports[2:-2]), reports)
+        self.assertEqual(reports[-2], "disks 0", reports)
 
     def test_the_reports_of_runs_that_write_or_do_not(self):
         fixture = tempfile.mkdtemp(prefix="datutil-channel-")

@@ -46,6 +46,9 @@ void RunReport::take(std::string_view line) {
                  },
                  [this](const toolrun::Total& total) { takeTotal(total.sources); },
                  [this](const toolrun::Done& done) { takeDone(done.sources); },
+                 [this](const toolrun::Disks& disks) {
+                   if (Believable(disks.count)) disks_ = disks.count;
+                 },
                  [this](const toolrun::Written& written) { takeWritten(written); },
                  [this](const toolrun::NotWritten& notWritten) {
                    if (const std::optional<std::u16string> why = TextFromUtf8(notWritten.why)) {

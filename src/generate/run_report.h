@@ -36,6 +36,8 @@ class RunReport {
   long long done() const { return done_; }
   Outcome outcome() const { return outcome_; }
   const Written& written() const { return written_; }
+  // The disks the dat lists, as the tool told just before it was written.
+  long long disks() const { return disks_; }
   // Why nothing was written, or why the log was not.
   const std::u16string& notWrittenWhy() const { return notWrittenWhy_; }
   const std::u16string& logNotWrittenWhy() const { return logNotWrittenWhy_; }
@@ -50,6 +52,7 @@ class RunReport {
   bool speaksChannel_ = false;
   std::optional<long long> total_;
   long long done_ = 0;
+  long long disks_ = 0;
   Outcome outcome_ = Outcome::kNone;
   Written written_;
   std::u16string notWrittenWhy_;

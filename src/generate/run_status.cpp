@@ -35,6 +35,7 @@ std::u16string WrittenLine(const RunReport& report) {
   std::u16string line = u"Written: " + written.datName + u": " +
                         Counted(written.games, u"game", u"games") + u", " +
                         Counted(written.roms, u"ROM", u"ROMs");
+  if (report.disks() > 0) line += u", " + Counted(report.disks(), u"disk", u"disks");
   if (written.leftOut > 0) line += u"; " + Decimal(written.leftOut) + u" left out (see the log)";
   if (!report.logNotWrittenWhy().empty()) {
     line += u"; the log was not written: " + report.logNotWrittenWhy();

@@ -45,6 +45,7 @@ void AppendRest(const std::string& text, std::string& line) { line += ' ' + text
 void AppendFields(const Hello& hello, std::string& line) { AppendCount(hello.version, line); }
 void AppendFields(const Total& total, std::string& line) { AppendCount(total.sources, line); }
 void AppendFields(const Done& done, std::string& line) { AppendCount(done.sources, line); }
+void AppendFields(const Disks& disks, std::string& line) { AppendCount(disks.count, line); }
 void AppendFields(const Written& written, std::string& line) {
   AppendCount(written.games, line);
   AppendCount(written.roms, line);
@@ -70,6 +71,9 @@ bool ParseFields(Fields fields, Total& total) {
   return fields.count(total.sources) && fields.atEnd();
 }
 bool ParseFields(Fields fields, Done& done) { return fields.count(done.sources) && fields.atEnd(); }
+bool ParseFields(Fields fields, Disks& disks) {
+  return fields.count(disks.count) && fields.atEnd();
+}
 bool ParseFields(Fields fields, Written& written) {
   if (!fields.count(written.games) || !fields.count(written.roms) ||
       !fields.count(written.leftOut)) {

@@ -32,6 +32,12 @@ struct Done {
   long long sources = 0;
 };
 
+// Just before Written: how many disks (CHD files of MAME's games) the dat lists.
+struct Disks {
+  static constexpr std::string_view kWord = "disks";
+  long long count = 0;
+};
+
 // The dat, as -o named it, written (exit status 0, or 1 when games were left out).
 struct Written {
   static constexpr std::string_view kWord = "written";
@@ -66,8 +72,8 @@ struct LogNotWritten {
   std::string why;
 };
 
-using Report =
-    std::variant<Hello, Total, Done, Written, NotWritten, HeldElsewhere, Stopped, LogNotWritten>;
+using Report = std::variant<Hello, Total, Done, Disks, Written, NotWritten, HeldElsewhere, Stopped,
+                            LogNotWritten>;
 
 // The report's line, without its "\n".
 std::string Encode(const Report& report);

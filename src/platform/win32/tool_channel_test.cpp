@@ -109,10 +109,11 @@ TEST_F(ToolChannelTest, ReportsTheCountsAndTheDatWritten) {
   start("-o t.dat games");
   const std::vector<std::string> reports = readReports();
   EXPECT_EQ(waitForTheEnd(), 0u);
-  ASSERT_GE(reports.size(), 4u);
+  ASSERT_GE(reports.size(), 5u);
   EXPECT_EQ(reports.front(), "datutil 1");
   EXPECT_EQ(reports[1], "total 3");
-  EXPECT_EQ(reports[reports.size() - 2], "done 3");
+  EXPECT_EQ(reports[reports.size() - 3], "done 3");
+  EXPECT_EQ(reports[reports.size() - 2], "disks 0");
   EXPECT_EQ(reports.back(), "written 3 3 0 t.dat");
 }
 
