@@ -10,15 +10,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "platform/report_lines.h"
+#include "platform/run_follower.h"
 #include "platform/win32/code_page.h"
 #include "toolrun/channel_name.h"
 #include "toolrun/exit_status.h"
-#include "toolrun/request.h"
 
 namespace platform {
 namespace {
@@ -29,7 +29,7 @@ constexpr wchar_t kRunWindowClass[] = L"DatDeskToolRun";
 // What one delivery brings at most, and how much the thread that reads the channel lets wait
 // before it reads on: a tool that floods the channel is read no faster than the window handles
 // it, and the memory stays bounded.
-constexpr DWORD kSliceBytes = DWORD{64} << 10;
+constexpr DWORD kSliceBytes = RunFollower::kSliceBytes;
 
 // Closes the handle it holds when dropped.
 class Handle {
@@ -227,20 +227,16 @@ struct Waiting {
   std::condition_variable taken;
   HWND window = nullptr;  // none once the run was dropped
   Handle dropped;         // set when the run is dropped
-  std::vector<std::string> lines;
-  std::size_t bytes = 0;
+  std::string bytes;
   std::optional<int> exitStatus;
   bool called = false;  // a message or the timer comes for what waits
 };
 
-void Hand(Waiting& waiting, std::vector<std::string> lines, std::optional<int> exitStatus) {
+void Hand(Waiting& waiting, std::string_view bytes, std::optional<int> exitStatus) {
   std::unique_lock lock(waiting.mutex);
-  waiting.taken.wait(lock, [&] { return !waiting.window || waiting.bytes < kSliceBytes; });
+  waiting.taken.wait(lock, [&] { return !waiting.window || waiting.bytes.size() < kSliceBytes; });
   if (!waiting.window) return;
-  for (std::string& line : lines) {
-    waiting.bytes += line.size() + 1;
-    waiting.lines.push_back(std::move(line));
-  }
+  waiting.bytes += bytes;
   waiting.exitStatus = exitStatus;
   if (!waiting.called) {
     waiting.called = true;
@@ -304,13 +300,12 @@ class ChannelReader {
 // started may hold the channel open long after. What the channel holds then is read at once,
 // and the rest dropped. After a drop, the thread ends and the channel closes.
 void FollowTool(const std::shared_ptr<Waiting>& waiting, Handle reports, Handle process) {
-  ReportLines lines;
   ChannelReader reader(reports.get());
   std::vector<char> buffer(kSliceBytes);
   const HANDLE stops[] = {process.get(), waiting->dropped.get()};
   constexpr DWORD kEnded = 0;
   const auto hand = [&](DWORD count) {
-    if (count > 0) Hand(*waiting, lines.add(std::string_view(buffer.data(), count)), std::nullopt);
+    if (count > 0) Hand(*waiting, std::string_view(buffer.data(), count), std::nullopt);
   };
   std::optional<DWORD> stoppedBy;
   for (bool open = true; open && !stoppedBy;) {
@@ -331,26 +326,21 @@ void FollowTool(const std::shared_ptr<Waiting>& waiting, Handle reports, Handle 
   reports.reset();
   DWORD exitCode = 0;
   GetExitCodeProcess(process.get(), &exitCode);
-  std::vector<std::string> tail;
-  if (std::optional<std::string> line = lines.finish()) tail.push_back(std::move(*line));
-  Hand(*waiting, std::move(tail), static_cast<int>(exitCode));
+  Hand(*waiting, {}, static_cast<int>(exitCode));
 }
 
-class Win32ToolRun : public ToolRun {
+// The tool's process and DatDesk's end of the requests, and the window through which the
+// thread that reads the channel wakes the event loop.
+class Win32ToolProcess : public ToolProcess {
  public:
-  Win32ToolRun(Handle requests, PROCESS_INFORMATION process, std::shared_ptr<Waiting> waiting,
-               ToolRunEvents events)
+  Win32ToolProcess(Handle requests, PROCESS_INFORMATION process, std::shared_ptr<Waiting> waiting)
       : requests_(std::move(requests)),
         process_(process.hProcess),
         processId_(process.dwProcessId),
         window_(waiting->window),
-        waiting_(std::move(waiting)),
-        events_(std::move(events)) {
-    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
+        waiting_(std::move(waiting)) {}
 
-  ~Win32ToolRun() override {
-    *alive_ = false;
+  ~Win32ToolProcess() override {
     {
       const std::lock_guard lock(waiting_->mutex);
       waiting_->window = nullptr;
@@ -359,14 +349,20 @@ class Win32ToolRun : public ToolRun {
     SetEvent(waiting_->dropped.get());
     DestroyWindow(window_);
   }
+  Win32ToolProcess(const Win32ToolProcess&) = delete;
+  Win32ToolProcess& operator=(const Win32ToolProcess&) = delete;
+
+  void follow(RunFollower& follower) {
+    follower_ = &follower;
+    SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
 
   long long processId() const override { return processId_; }
 
-  void requestStop() override {
-    const std::string stop = std::string(toolrun::kStopRequest) + "\n";
+  void writeRequest(std::string_view bytes) override {
     DWORD written = 0;
     if (requests_) {
-      WriteFile(requests_.get(), stop.data(), static_cast<DWORD>(stop.size()), &written, nullptr);
+      WriteFile(requests_.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     }
   }
 
@@ -377,11 +373,17 @@ class Win32ToolRun : public ToolRun {
   // Windows has no gentler way for a program without the channel: both end it the same.
   void kill() override { terminate(); }
 
+  void closeChannel() override {
+    requests_.reset();
+    process_.reset();
+  }
+
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const bool due = message == kEventsWaiting || (message == WM_TIMER && wParam == kNextTimer);
     if (!due) return DefWindowProcW(window, message, wParam, lParam);
-    if (auto* run = reinterpret_cast<Win32ToolRun*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
-      run->deliverWaiting();
+    if (auto* process =
+            reinterpret_cast<Win32ToolProcess*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+      process->deliverWaiting();
     }
     return 0;
   }
@@ -391,28 +393,25 @@ class Win32ToolRun : public ToolRun {
   // the user's input and the painting are done: a posted message would come first.
   static constexpr UINT_PTR kNextTimer = 1;
 
+  // At most a slice; the end only once all before it was delivered.
   void deliverWaiting() {
     KillTimer(window_, kNextTimer);
-    std::vector<std::string> lines;
+    std::string bytes;
     std::optional<int> exitStatus;
     {
       const std::lock_guard lock(waiting_->mutex);
-      lines.swap(waiting_->lines);
-      waiting_->bytes = 0;
-      exitStatus = std::exchange(waiting_->exitStatus, std::nullopt);
-      waiting_->called = !lines.empty() || exitStatus;
+      const std::size_t slice = std::min<std::size_t>(waiting_->bytes.size(), kSliceBytes);
+      bytes = waiting_->bytes.substr(0, slice);
+      waiting_->bytes.erase(0, slice);
+      if (waiting_->bytes.empty()) exitStatus = std::exchange(waiting_->exitStatus, std::nullopt);
+      waiting_->called = !bytes.empty() || exitStatus;
     }
     waiting_->taken.notify_all();
-    const std::shared_ptr<bool> alive = alive_;
-    if (!lines.empty() && events_.onReports) events_.onReports(lines);
-    if (!*alive) return;
-    if (!exitStatus) {
-      if (!lines.empty()) SetTimer(window_, kNextTimer, USER_TIMER_MINIMUM, nullptr);
-      return;
+    if (exitStatus) {
+      follower_->end(bytes, *exitStatus);
+    } else if (follower_->report(bytes) && !bytes.empty()) {
+      SetTimer(window_, kNextTimer, USER_TIMER_MINIMUM, nullptr);
     }
-    requests_.reset();
-    process_.reset();
-    if (events_.onEnd) events_.onEnd(*exitStatus);
   }
 
   Handle requests_;
@@ -420,9 +419,7 @@ class Win32ToolRun : public ToolRun {
   DWORD processId_;
   HWND window_;
   std::shared_ptr<Waiting> waiting_;
-  ToolRunEvents events_;
-  // Whether this run still exists after an event was delivered: the receiver may drop it.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  RunFollower* follower_ = nullptr;
 };
 
 // A window of no size that no one sees, so that the events come through the thread's message
@@ -431,7 +428,7 @@ HWND MakeRunWindow() {
   static const bool registered = [] {
     WNDCLASSEXW runClass{};
     runClass.cbSize = sizeof(runClass);
-    runClass.lpfnWndProc = Win32ToolRun::WindowProc;
+    runClass.lpfnWndProc = Win32ToolProcess::WindowProc;
     runClass.hInstance = GetModuleHandleW(nullptr);
     runClass.lpszClassName = kRunWindowClass;
     return RegisterClassExW(&runClass) != 0;
@@ -470,8 +467,11 @@ std::unique_ptr<ToolRun> StartToolRun(const ProcessStart& start, ToolRunEvents e
   auto waiting = std::make_shared<Waiting>();
   waiting->window = window;
   waiting->dropped.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  auto run = std::make_unique<Win32ToolRun>(std::move(requests.write), *process, waiting,
-                                            std::move(events));
+  auto toolProcess =
+      std::make_unique<Win32ToolProcess>(std::move(requests.write), *process, waiting);
+  Win32ToolProcess& woken = *toolProcess;
+  auto run = std::make_unique<RunFollower>(std::move(toolProcess), std::move(events));
+  woken.follow(*run);
   std::thread(FollowTool, waiting, std::move(reports.read), Handle(followed)).detach();
   return run;
 }
