@@ -15,6 +15,7 @@
 
 #include "platform/eight_bit.h"
 #include "toolrun/channel_name.h"
+#include "toolrun/exit_status.h"
 
 namespace platform::posix {
 namespace {
@@ -97,7 +98,7 @@ pid_t Spawn(const ProcessStart& start, int reportFd, int requestFd) {
 }
 
 int StatusOf(const siginfo_t& info) {
-  return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+  return info.si_code == CLD_EXITED ? info.si_status : toolrun::StoppedBySignal(info.si_status);
 }
 
 }  // namespace
