@@ -207,6 +207,16 @@ def check_alert(app, text):
     app.gone("alert", CAPTION)
 
 
+def grab_focus(window, role, name):
+    """Puts the keyboard focus on the control, as a screen reader's user moves it there."""
+    for accessible in descendants(window):
+        if describe(accessible) == (role, name):
+            accessible.queryComponent().grabFocus()
+            check_focus(window, role, name)
+            return
+    raise Failure(f"no {role} {name!r} in {describe(window)}")
+
+
 def press_button(window, name):
     """Presses the button as a screen reader does, through its first accessible action."""
     for accessible in descendants(window):
@@ -242,6 +252,11 @@ def generation_run(program, folder):
         press("Return")
         app.gone("dialog", "Select Source Skin")
         focus_window("Generate From Folder")
+        press("alt+g")
+        check_alert(app, "Please type an emulator name that can name a file, without / or \\.")
+        focus_window("Generate From Folder")
+        grab_focus(generate, "text", "Emulator Name")
+        type_text("Neo Geo")
         press("alt+g")
         check_alert(app, "0")  # no tool beside this copy of the app
         status = children(generate)[-1]
