@@ -40,20 +40,20 @@ set(platform_core_sources
 # process.cpp reads the program's path as wide text, through code_page.cpp.
 set(platform_process_sources src/platform/win32/process.cpp src/platform/win32/code_page.cpp)
 set(platform_testing_sources
-  src/testing/win32/child_processes.cpp
-  src/testing/win32/fault.cpp
-  src/testing/win32/non_regular_files.cpp
-  src/testing/win32/temp_folder.cpp
+  src/platform/testing/win32/child_processes.cpp
+  src/platform/testing/win32/fault.cpp
+  src/platform/testing/win32/non_regular_files.cpp
+  src/platform/testing/win32/temp_folder.cpp
 )
 set(platform_driving_sources
-  src/testing/win32/driving.cpp
-  src/testing/win32/test_main.cpp
+  src/platform/testing/win32/driving.cpp
+  src/platform/testing/win32/test_main.cpp
 )
 set(platform_core_libraries comctl32 gdi32 ole32 shell32 user32 version)
 # Tests read the controls' names as screen readers do, through MSAA.
 set(platform_driving_libraries oleacc oleaut32)
 set(platform_test_sources
-  src/testing/win32/driving_test.cpp
+  src/platform/testing/win32/driving_test.cpp
   src/platform/win32/eight_bit_test.cpp
   src/platform/win32/file_test.cpp
   src/platform/win32/process_test.cpp
@@ -109,4 +109,4 @@ set_source_files_properties(${resources}/datdesk.rc PROPERTIES
 set(platform_app_sources ${resources}/datdesk.rc ${resources}/datdesk.ico)
 set(platform_window_program_sources data/windows/manifest.rc)
 # The version resource by which DatDesk knows its own tool, for the tool's stand-in.
-set(tool_run_standin_resources src/testing/win32/tool_run_standin.rc)
+set(tool_run_standin_resources src/platform/testing/win32/tool_run_standin.rc)
