@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/code_page.h"
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -217,12 +219,7 @@ std::vector<std::string> OwnEnvironment() {
   std::vector<std::string> variables;
   wchar_t* block = GetEnvironmentStringsW();
   for (const wchar_t* entry = block; *entry; entry += wcslen(entry) + 1) {
-    const int length = static_cast<int>(wcslen(entry));
-    std::string bytes(static_cast<size_t>(length) * 3, '\0');
-    bytes.resize(
-        static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, entry, length, bytes.data(),
-                                                static_cast<int>(bytes.size()), nullptr, nullptr)));
-    variables.push_back(bytes);
+    variables.push_back(win32::Utf8FromText(win32::TextOf(entry)));
   }
   FreeEnvironmentStringsW(block);
   return variables;
@@ -341,12 +338,8 @@ TEST_F(ToolRunTest, DatDesksOwnToolGetsTheWideCommandLineExactly) {
 
   ASSERT_TRUE(runUntilEnded());
 
-  const std::u16string& line = wide.commandLine;
-  std::string utf8(line.size() * 3, '\0');
-  utf8.resize(static_cast<size_t>(WideCharToMultiByte(
-      CP_UTF8, 0, reinterpret_cast<const wchar_t*>(line.c_str()), static_cast<int>(line.size()),
-      utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
-  EXPECT_EQ(reports_, std::vector<std::string>{"command-line " + utf8});
+  EXPECT_EQ(reports_,
+            std::vector<std::string>{"command-line " + win32::Utf8FromText(wide.commandLine)});
 }
 
 // Another program would get the line changed by the ANSI code page, so it is not started;

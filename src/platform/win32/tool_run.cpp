@@ -131,7 +131,7 @@ std::u16string ToolEnvironment(HANDLE reportEnd, HANDLE requestEnd) {
   std::u16string block;
   wchar_t* ours = GetEnvironmentStringsW();
   for (const wchar_t* entry = ours; *entry; entry += wcslen(entry) + 1) {
-    const std::u16string text(reinterpret_cast<const char16_t*>(entry), wcslen(entry));
+    const std::u16string text(win32::TextOf(entry));
     if (CompareStringOrdinal(win32::Wide(text), static_cast<int>(variable.size()),
                              win32::Wide(variable), static_cast<int>(variable.size()),
                              TRUE) == CSTR_EQUAL) {
@@ -196,8 +196,8 @@ std::optional<PROCESS_INFORMATION> CreateToolProcess(const ProcessStart& start,
     startup.StartupInfo.cb = sizeof(startup);
     startup.StartupInfo.wShowWindow = kShowForceMinimize;
     startup.lpAttributeList = inherited.list();
-    if (!CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(commandLine.data()), nullptr, nullptr,
-                        TRUE, kFlags, environment.data(), win32::Wide(start.workingDirectory),
+    if (!CreateProcessW(nullptr, win32::Wide(commandLine), nullptr, nullptr, TRUE, kFlags,
+                        environment.data(), win32::Wide(start.workingDirectory),
                         &startup.StartupInfo, &process)) {
       return std::nullopt;
     }
