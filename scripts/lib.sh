@@ -4,10 +4,12 @@
 # Starts a virtual screen of the size given (1024x768x24, say), with any further options for
 # Xvfb, on a display that no other server holds. The display's name (":N") is then in
 # xvfb_display, for the caller to give to whom it chooses, and the server's process id in xvfb;
-# stop_xvfb ends it, and may be called before this has run.
+# stop_xvfb ends it, and may be called before this has run. The server keeps running as it is
+# when its last client leaves (-noreset): a reset between two clients can refuse the next one,
+# or end the server.
 start_xvfb() {
   xvfb_display_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$@" -nolisten tcp 3>"$xvfb_display_file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 "$@" -nolisten tcp -noreset 3>"$xvfb_display_file" 2>/dev/null &
   xvfb=$!
   while [ ! -s "$xvfb_display_file" ]; do
     if ! kill -0 "$xvfb" 2>/dev/null; then
