@@ -27,12 +27,13 @@ bool DatNamesClash(std::string_view a, std::string_view b) {
 }
 
 void SortDat(std::vector<Game>& games) {
-  const auto byName = [](const auto& x, const auto& y) { return DatNameLess(x.name, y.name); };
-  for (Game& game : games) {
-    std::sort(game.roms.begin(), game.roms.end(), byName);
-    std::sort(game.disks.begin(), game.disks.end(), byName);
-  }
-  std::sort(games.begin(), games.end(), byName);
+  const auto romsThenDisks = [](const Rom& x, const Rom& y) {
+    if (x.isDisk != y.isDisk) return y.isDisk;
+    return DatNameLess(x.name, y.name);
+  };
+  for (Game& game : games) std::sort(game.roms.begin(), game.roms.end(), romsThenDisks);
+  std::sort(games.begin(), games.end(),
+            [](const Game& x, const Game& y) { return DatNameLess(x.name, y.name); });
 }
 
 }  // namespace datutil

@@ -65,7 +65,7 @@ Outcome GameReader::read(const Job& job) {
     Game game{job.gameName, {}};
     const bool whole =
         job.isArchive ? readArchive(job, game, outcome) : readFolder(job, game, outcome);
-    if (whole && game.roms.empty() && game.disks.empty()) {
+    if (whole && game.roms.empty()) {
       outcome.findings.push_back(MakeFinding(job.path,
                                              job.isArchive ? "empty archive: a game without ROMs"
                                                            : "empty folder: a game without ROMs",
@@ -197,7 +197,7 @@ std::string GameReader::readDisk(platform::RandomAccessFile& file, const Job& jo
         PathInGame(job, folderFile.folder, folderFile.name),
         "a CHD whose header holds no SHA-1, as a blank disk's: listed by its name alone", false));
   }
-  game.disks.push_back({folderFile.datName, std::move(header.sha1)});
+  game.roms.push_back({.name = folderFile.datName, .isDisk = true, .sha1 = std::move(header.sha1)});
   return {};
 }
 

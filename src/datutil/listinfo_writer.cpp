@@ -39,7 +39,7 @@ void AppendRom(const Rom& rom, std::string_view lineEnd, std::string& dat) {
   dat += lineEnd;
 }
 
-void AppendDisk(const Disk& disk, std::string_view lineEnd, std::string& dat) {
+void AppendDisk(const Rom& disk, std::string_view lineEnd, std::string& dat) {
   dat += "\tdisk ( name ";
   dat += ListInfoValue(disk.name);
   if (!disk.sha1.empty()) dat += " sha1 " + disk.sha1;
@@ -55,8 +55,7 @@ void AppendGame(const Game& game, std::string_view lineEnd, std::string& dat) {
   dat += lineEnd;
   dat += "\tdescription " + name;
   dat += lineEnd;
-  for (const Rom& rom : game.roms) AppendRom(rom, lineEnd, dat);
-  for (const Disk& disk : game.disks) AppendDisk(disk, lineEnd, dat);
+  for (const Rom& rom : game.roms) (rom.isDisk ? AppendDisk : AppendRom)(rom, lineEnd, dat);
   dat += ')';
   dat += lineEnd;
 }

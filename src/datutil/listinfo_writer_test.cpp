@@ -41,12 +41,13 @@ TEST(ListInfoDat, WritesGivenHeaderFieldsInOrderThenOneBlockAGameRomsBeforeDisks
   std::vector<Game> games = {
       {"pacman", {{"pacman.6e", 4096, 0xc1e6ab10}, {"sub/x y.bin", 0, 0}}},
       {"kinst",
-       {{"u10", 1, 0x1}},
-       {{"kinst", "0123456789abcdef0123456789abcdef01234567"}, {"blank (1)", ""}}},
+       {{"u10", 1, 0x1},
+        {.name = "kinst", .isDisk = true, .sha1 = "0123456789abcdef0123456789abcdef01234567"},
+        {.name = "blank (1)", .isDisk = true}}},
       {"empty", {}},
       {"hashed",
-       {{"a", 1, 0x1, "da39a3ee5e6b4b0d3255bfef95601890afd80709", ""},
-        {"b", 2, 0x2, "", "d41d8cd98f00b204e9800998ecf8427e"}}},
+       {{.name = "a", .size = 1, .crc32 = 0x1, .sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {.name = "b", .size = 2, .crc32 = 0x2, .md5 = "d41d8cd98f00b204e9800998ecf8427e"}}},
   };
   EXPECT_EQ(ListInfoDat(header, games, "\n"),
             "clrmamepro (\n"

@@ -37,29 +37,30 @@ void LeaveOutClashingNames(const std::vector<Job>& jobs, std::vector<Outcome>& o
 
 namespace {
 
-// kind: "ROM" or "disk", as the log says it.
-template <typename File>
-void NoteRepeatedNamesOf(const Job& job, const std::vector<File>& files, std::string_view kind,
+// A ROM and a disk of one name do not clash: the dat lists them apart.
+void NoteRepeatedNamesOf(const Job& job, const std::vector<Rom>& files, bool disks,
                          std::vector<Finding>& findings) {
   std::vector<std::string_view> names;
   names.reserve(files.size());
-  for (const File& file : files) names.push_back(file.name);
+  for (const Rom& file : files) {
+    if (file.isDisk == disks) names.push_back(file.name);
+  }
+  const std::string kind = disks ? "disk" : "ROM";
   std::sort(names.begin(), names.end(), DatNameLess);
   for (std::size_t at = 1; at < names.size(); ++at) {
     if (!DatNamesClash(names[at - 1], names[at])) continue;
     if (at >= 2 && DatNamesClash(names[at - 2], names[at])) continue;  // said once a name
-    findings.push_back(MakeFinding(job.path,
-                                   "more than one " + std::string(kind) + " named \"" +
-                                       std::string(names[at]) + "\": all kept",
-                                   false));
+    findings.push_back(MakeFinding(
+        job.path, "more than one " + kind + " named \"" + std::string(names[at]) + "\": all kept",
+        false));
   }
 }
 
 }  // namespace
 
 void NoteRepeatedNames(const Job& job, const Game& game, std::vector<Finding>& findings) {
-  NoteRepeatedNamesOf(job, game.roms, "ROM", findings);
-  NoteRepeatedNamesOf(job, game.disks, "disk", findings);
+  NoteRepeatedNamesOf(job, game.roms, false, findings);
+  NoteRepeatedNamesOf(job, game.roms, true, findings);
 }
 
 }  // namespace datutil

@@ -38,9 +38,10 @@ ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& op
                    [](const Finding& a, const Finding& b) { return DatNameLess(a.path, b.path); });
   std::sort(result.filesRead.begin(), result.filesRead.end());
   for (const Game& game : result.games) {
-    result.romCount += game.roms.size();
-    result.diskCount += game.disks.size();
-    for (const Rom& rom : game.roms) result.romBytes += rom.size;
+    for (const Rom& rom : game.roms) {
+      (rom.isDisk ? result.diskCount : result.romCount) += 1;
+      result.romBytes += rom.size;
+    }
   }
   return result;
 }

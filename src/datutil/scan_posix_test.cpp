@@ -19,6 +19,7 @@ namespace datutil {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DisksOf;
 using testing::GameNames;
 using testing::ScanTest;
 using testing::WriteArchive;
@@ -142,7 +143,7 @@ TEST_F(ScanTest, DisksOfOneNameButForCaseStayAndAreNoted) {
   WriteFile(source() / "kinst" / "HD.CHD", testing::ChdHeaderBytes('\x22'));
   const ScanResult result = ScanFolder(source(), {});
   ASSERT_EQ(GameNames(result), (std::vector<std::string>{"kinst"}));
-  EXPECT_EQ(result.games[0].disks.size(), 2u);
+  EXPECT_EQ(DisksOf(result.games[0]).size(), 2u);
   ASSERT_EQ(result.findings.size(), 1u);
   EXPECT_FALSE(result.findings[0].leftOut);
   EXPECT_EQ(result.findings[0].message, "more than one disk named \"hd\": all kept");

@@ -14,6 +14,7 @@ namespace datutil {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DisksOf;
 using testing::GameNames;
 using testing::ScanTest;
 using testing::WriteArchive;
@@ -193,24 +194,20 @@ TEST_F(ScanTest, ChdFilesInGameFoldersAreDisks) {
   for (const ExtraDigest extra : {ExtraDigest::kNone, ExtraDigest::kSha1}) {
     const ScanResult result = ScanFolder(source(), {.extraDigest = extra});
     ASSERT_EQ(GameNames(result), (std::vector<std::string>{"disks only", "kinst", "zipped"}));
+    using Disks = std::vector<std::pair<std::string, std::string>>;
+    // The ROMs come first, then the disks.
     const Game& kinst = result.games[1];
-    ASSERT_EQ(kinst.roms.size(), 1u);
+    ASSERT_EQ(kinst.roms.size(), 4u);
     EXPECT_EQ(kinst.roms[0].name, "u10.bin");
-    ASSERT_EQ(kinst.disks.size(), 3u);
-    EXPECT_EQ(kinst.disks[0].name, "blank");
-    EXPECT_EQ(kinst.disks[0].sha1, "");
-    EXPECT_EQ(kinst.disks[1].name, "kinst");
-    EXPECT_EQ(kinst.disks[1].sha1, hex("11"));
-    EXPECT_EQ(kinst.disks[2].name, "sub/Second");
-    EXPECT_EQ(kinst.disks[2].sha1, hex("ab"));
+    EXPECT_EQ(DisksOf(kinst),
+              (Disks{{"blank", ""}, {"kinst", hex("11")}, {"sub/Second", hex("ab")}}));
     const Game& disksOnly = result.games[0];
-    EXPECT_TRUE(disksOnly.roms.empty());
-    ASSERT_EQ(disksOnly.disks.size(), 1u);
-    EXPECT_EQ(disksOnly.disks[0].sha1, hex("22"));
+    EXPECT_EQ(disksOnly.roms.size(), 1u);
+    EXPECT_EQ(DisksOf(disksOnly), (Disks{{"hd", hex("22")}}));
     const Game& zipped = result.games[2];
     ASSERT_EQ(zipped.roms.size(), 1u);
     EXPECT_EQ(zipped.roms[0].crc32, kAbcCrc);
-    EXPECT_TRUE(zipped.disks.empty());
+    EXPECT_TRUE(DisksOf(zipped).empty());
     EXPECT_EQ(result.romCount, 2u);
     EXPECT_EQ(result.diskCount, 4u);
     // The blank disk is noted, the loose file is no game; a game of disks alone is no empty
@@ -233,8 +230,8 @@ TEST_F(ScanTest, ADisksBodyIsNeverRead) {
   const ScanResult result = ScanFolder(
       source(), {.extraDigest = ExtraDigest::kSha1, .stopRequested = [&] { return ++asked > 20; }});
   ASSERT_EQ(GameNames(result), (std::vector<std::string>{"game"}));
-  ASSERT_EQ(result.games[0].disks.size(), 1u);
-  EXPECT_EQ(result.games[0].disks[0].sha1, std::string(40, '4'));
+  using Disks = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(DisksOf(result.games[0]), (Disks{{"huge", std::string(40, '4')}}));
 }
 
 // An archive and a folder of one name: the archive is kept, and the log names both.

@@ -51,12 +51,13 @@ TEST(LogiqxXmlDat, WritesEveryGameWithItsDescriptionRomsAndDisks) {
   header[HeaderField::kName] = "name!";
   const std::vector<Game> games = {
       {"Q \"x\" & 'y'",
-       {{"a<b>.bin", 7, 0xabc}},
-       {{"d&1", "0123456789abcdef0123456789abcdef01234567"}, {"blank", ""}}},
+       {{"a<b>.bin", 7, 0xabc},
+        {.name = "d&1", .isDisk = true, .sha1 = "0123456789abcdef0123456789abcdef01234567"},
+        {.name = "blank", .isDisk = true}}},
       {"empty", {}},
       {"h",
-       {{"s", 1, 1, "da39a3ee5e6b4b0d3255bfef95601890afd80709", ""},
-        {"m", 2, 2, "", "d41d8cd98f00b204e9800998ecf8427e"}}},
+       {{.name = "s", .size = 1, .crc32 = 1, .sha1 = "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+        {.name = "m", .size = 2, .crc32 = 2, .md5 = "d41d8cd98f00b204e9800998ecf8427e"}}},
   };
   const std::string expected =
       std::string(kProlog) +

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datutil/scan.h"
@@ -38,6 +39,15 @@ inline std::vector<std::string> GameNames(const ScanResult& result) {
   std::vector<std::string> names;
   for (const Game& game : result.games) names.push_back(game.name);
   return names;
+}
+
+// A game's disks as the dat lists them: each one's name and SHA-1.
+inline std::vector<std::pair<std::string, std::string>> DisksOf(const Game& game) {
+  std::vector<std::pair<std::string, std::string>> disks;
+  for (const Rom& rom : game.roms) {
+    if (rom.isDisk) disks.emplace_back(rom.name, rom.sha1);
+  }
+  return disks;
 }
 
 // A game made broken, beside good ones: the scan leaves out the broken game only, and says
