@@ -8,7 +8,6 @@
 
 #include "fuzz_support.h"
 #include "toolrun/command_line.h"
-#include "toolrun/command_line_split.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::u16string> values = fuzz::SplitInto(fuzz::UnitsFrom(data, size), 0, 5);
@@ -22,13 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::u16string& sourceFolder = values[4];
 
   const std::u16string toolPath = appFolder + u"/" + toolrun::kToolFileName;
-  const std::u16string line =
-      toolrun::BuildToolCommandLine(toolPath, author, emulatorName, description, sourceFolder);
+  const toolrun::CommandLine call =
+      toolrun::CommandLine::ForTool(toolPath, author, emulatorName, description, sourceFolder);
   const std::vector<std::u16string> expected = {toolPath,    u"-A",        author,
                                                 u"-R",       emulatorName, u"-F",
                                                 description, u"-o",        emulatorName + u".dat",
                                                 sourceFolder};
-  fuzz::Require(toolrun::SplitCommandLine(line) == expected,
-                "the split gives back exactly the values");
+  fuzz::Require(call.arguments() == expected, "the split gives back exactly the values");
   return 0;
 }

@@ -132,8 +132,9 @@ TEST(KeyboardWalk, GenerationWindowFromTypingThroughTheMenuToTheToolStart) {
 
   driving::PressKey(window, Key::Space);
   ASSERT_EQ(starts.size(), 1u);
-  EXPECT_EQ(starts[0].arguments, (Texts{u"-A", u"Ann", u"-R", u"Neo Geo", u"-F", u"SNK games",
-                                        u"-o", u"Neo Geo.dat", u"/roms/neo geo"}));
+  EXPECT_EQ(std::vector(starts[0].arguments.begin() + 1, starts[0].arguments.end()),
+            (Texts{u"-A", u"Ann", u"-R", u"Neo Geo", u"-F", u"SNK games", u"-o", u"Neo Geo.dat",
+                   u"/roms/neo geo"}));
   const auto result = driving::TakeShownMessageBoxes();
   ASSERT_EQ(result.size(), 1u);
   EXPECT_EQ(result[0].text, u"1");

@@ -19,7 +19,9 @@ int main(int argc, char** argv) {
   // The threads that turn signals and requests into a stop may call it until the process is
   // gone, so it is never destroyed.
   static auto& stop = *new datutil::StopRequest;
-  platform::CatchStopSignals([](int exitStatus) { stop.request(exitStatus); });
+  platform::CatchStopSignals([](int signal) {
+    stop.request(signal == 0 ? toolrun::kStoppedOnWindows : toolrun::StoppedBySignal(signal));
+  });
   datutil::Console console;
   console.writeOutput = [](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stdout);

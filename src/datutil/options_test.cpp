@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "toolrun/command_line.h"
-#include "toolrun/command_line_split.h"
 
 namespace datutil {
 namespace {
@@ -120,10 +119,10 @@ TEST(ParseArguments, TakesTheCommandLineDatDeskBuilds) {
       {uR"(back\slash\)", u"-", u"(paren) 'single'", u"r"},
   };
   for (const auto& sent : cases) {
-    const std::u16string line = toolrun::BuildToolCommandLine(
+    const toolrun::CommandLine call = toolrun::CommandLine::ForTool(
         u"/app/datutil.exe", sent.author, sent.name, sent.description, sent.source);
     Arguments arguments;
-    for (const std::u16string& argument : toolrun::SplitCommandLine(line)) {
+    for (const std::u16string& argument : call.arguments()) {
       arguments.push_back(Utf8(argument));
     }
     arguments.erase(arguments.begin());  // the program

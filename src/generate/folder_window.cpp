@@ -152,7 +152,7 @@ class FolderWindow : public platform::FormCode {
           platform::MessageButtons::Ok);
       return;
     }
-    const std::u16string commandLine = toolrun::BuildToolCommandLine(
+    const toolrun::CommandLine call = toolrun::CommandLine::ForTool(
         ToolPathIn(edges_.appFolder), text(kDAuthor), text(kEName), text(kEDesc), DatFolder);
     // Earlier runs go on, followed unseen, so that the window can come back to one that holds
     // the dat; those that have ended are done with.
@@ -162,7 +162,7 @@ class FolderWindow : public platform::FormCode {
     run.datBefore = ReadDatState(inAppFolder(run.datName));
     shown_ = &run;
     showRunning(statusLineOf(run));
-    run.run = LaunchTool(commandLine, edges_.appFolder, events(run), edges_.startToolRun);
+    run.run = LaunchTool(call, edges_.appFolder, events(run), edges_.startToolRun);
     if (!run.run && !run.ended) showNotStarted(run);
   }
 

@@ -217,9 +217,8 @@ TEST_F(FolderWindowTest, GenerateStartsTheToolInTheApplicationFolderAndShowsTheR
   driving::PressAccessKey(*window_, 'g');
 
   ASSERT_EQ(runs_.size(), 1u);
-  EXPECT_EQ(runs_[0]->start.program, toolPath());
   EXPECT_EQ(runs_[0]->start.arguments,
-            (Texts{u"-A", u"Ann", u"-R", u"Neo \"Geo\"", u"-F", u"SNK games", u"-o",
+            (Texts{toolPath(), u"-A", u"Ann", u"-R", u"Neo \"Geo\"", u"-F", u"SNK games", u"-o",
                    u"Neo \"Geo\".dat", u"/roms/neo geo"}));
   EXPECT_EQ(runs_[0]->start.workingDirectory, appFolder());
   const auto shown = driving::TakeShownMessageBoxes();
@@ -253,7 +252,7 @@ TEST_F(FolderWindowTest, EmptyDescriptionAndAuthorStillStartTheToolWithEmptyValu
   driving::Click(*window_, kCommand1);
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0]->start.arguments,
-            (Texts{u"-A", u"", u"-R", u"N", u"-F", u"", u"-o", u"N.dat", u"/roms"}));
+            (Texts{toolPath(), u"-A", u"", u"-R", u"N", u"-F", u"", u"-o", u"N.dat", u"/roms"}));
 }
 
 // The name becomes the dat's file name: one that names no file, a hidden one or one elsewhere

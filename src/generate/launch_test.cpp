@@ -19,12 +19,12 @@ namespace {
 
 namespace fs = std::filesystem;
 // Launches through the real start, answering the result box, and follows the run to its end.
-int LaunchAnsweringBoxes(const std::u16string& commandLine, const std::u16string& appFolder) {
+int LaunchAnsweringBoxes(const toolrun::CommandLine& call, const std::u16string& appFolder) {
   bool ended = false;
   std::unique_ptr<platform::ToolRun> run;
   platform::driving::AnswerMessageBoxes([&] {
     run = LaunchTool(
-        commandLine, appFolder,
+        call, appFolder,
         {.onReports = [](const std::vector<std::string>&) {}, .onEnd = [&](int) { ended = true; }});
   });
   if (run) {
@@ -71,7 +71,7 @@ TEST_F(LaunchToolTest, StartsTheToolInTheAppFolderWithEveryArgumentIntact) {
   // Letters that Windows' ANSI code page holds too, so the line reaches the tool there as well.
   const std::u16string sourceFolder = u"/home/jane/My Roms/Spiele ü €\\";
 
-  EXPECT_EQ(LaunchAnsweringBoxes(toolrun::BuildToolCommandLine(ToolPathIn(appFolderText()), author,
+  EXPECT_EQ(LaunchAnsweringBoxes(toolrun::CommandLine::ForTool(ToolPathIn(appFolderText()), author,
                                                                name, description, sourceFolder),
                                  appFolderText()),
             1);
@@ -94,7 +94,7 @@ TEST_F(LaunchToolTest, ToolThatCannotStartGivesZero) {
     SCOPED_TRACE(placed ? "not a program" : "missing");
     if (placed) PlaceNonProgram();
 
-    EXPECT_EQ(LaunchAnsweringBoxes(toolrun::BuildToolCommandLine(ToolPathIn(appFolderText()), u"a",
+    EXPECT_EQ(LaunchAnsweringBoxes(toolrun::CommandLine::ForTool(ToolPathIn(appFolderText()), u"a",
                                                                  u"M", u"d", u"/r"),
                                    appFolderText()),
               0);
@@ -109,7 +109,7 @@ TEST(LaunchTool, StartsNothingForAnEmptyCommandLine) {
   bool started = false;
   std::unique_ptr<platform::ToolRun> run;
   platform::driving::AnswerMessageBoxes([&] {
-    run = LaunchTool(u"", u"/opt/DatDesk", {},
+    run = LaunchTool(toolrun::CommandLine(u""), u"/opt/DatDesk", {},
                      [&](const platform::ProcessStart&, platform::ToolRunEvents) {
                        started = true;
                        return nullptr;

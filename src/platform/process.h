@@ -5,11 +5,12 @@
 
 namespace platform {
 
+// A program to start, in the working directory given. The call comes in the form each system
+// takes: the line exactly as built, which Windows hands to the program, and the arguments the
+// program's C runtime splits it into, the program first, which Linux passes. Both come from one
+// toolrun::CommandLine.
 struct ProcessStart {
-  // The whole command line as built; Windows hands it to the program as it is, and the C
-  // runtime there splits it into the arguments below.
   std::u16string commandLine;
-  std::u16string program;
   std::vector<std::u16string> arguments;
   std::u16string workingDirectory;
 };

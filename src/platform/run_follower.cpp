@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolrun/exit_status.h"
 #include "toolrun/request.h"
 
 namespace platform {
@@ -23,20 +24,22 @@ void RunFollower::requestStop() {
 }
 
 void RunFollower::terminate() {
-  if (!ended_) process_->terminate();
+  if (!ended_) process_->terminate(toolrun::kEndedFromOutsideOnWindows);
 }
 
 void RunFollower::kill() {
-  if (!ended_) process_->kill();
+  if (!ended_) process_->kill(toolrun::kEndedFromOutsideOnWindows);
 }
 
 bool RunFollower::report(std::string_view bytes) { return deliver(bytes, false); }
 
-void RunFollower::end(std::string_view rest, int exitStatus) {
+void RunFollower::end(std::string_view rest, ProcessEnd processEnd) {
   if (!deliver(rest, true)) return;
   ended_ = true;
   process_->closeChannel();
-  if (events_.onEnd) events_.onEnd(exitStatus);
+  if (!events_.onEnd) return;
+  events_.onEnd(processEnd.signal == 0 ? processEnd.exitCode
+                                       : toolrun::StoppedBySignal(processEnd.signal));
 }
 
 bool RunFollower::deliver(std::string_view bytes, bool last) {

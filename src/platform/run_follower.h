@@ -35,7 +35,7 @@ class RunFollower final : public ToolRun {
   bool report(std::string_view bytes);
   // Once, when the process has ended: rest is what the channel held then. The reports come
   // first, with what the tool wrote after its last "\n", then the end.
-  void end(std::string_view rest, int exitStatus);
+  void end(std::string_view rest, ProcessEnd processEnd);
 
  private:
   // Returns whether the run still exists afterwards.

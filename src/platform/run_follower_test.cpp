@@ -19,8 +19,10 @@ class RecordingProcess : public ToolProcess {
   void writeRequest(std::string_view bytes) override {
     record_.push_back("request " + std::string(bytes));
   }
-  void terminate() override { record_.emplace_back("terminate"); }
-  void kill() override { record_.emplace_back("kill"); }
+  void terminate(int exitCode) override {
+    record_.push_back("terminate " + std::to_string(exitCode));
+  }
+  void kill(int exitCode) override { record_.push_back("kill " + std::to_string(exitCode)); }
   void closeChannel() override { record_.emplace_back("close"); }
 
  private:
@@ -73,9 +75,15 @@ TEST(RunFollowerTest, DeliversLinesThenTheTailThenClosesTheChannelAndEnds) {
     SCOPED_TRACE(c.what);
     const std::unique_ptr<Followed> followed = Follow();
     for (const std::string& slice : c.slices) EXPECT_TRUE(followed->run->report(slice));
-    followed->run->end(c.rest, 0);
+    followed->run->end(c.rest, {});
     EXPECT_EQ(followed->record, c.record);
   }
+}
+
+TEST(RunFollowerTest, AProcessEndedBySignalEndsWithTheShellsStatus) {
+  const std::unique_ptr<Followed> followed = Follow();
+  followed->run->end("", {.signal = 15});
+  EXPECT_EQ(followed->record, (std::vector<std::string>{"close", "end 143"}));
 }
 
 TEST(RunFollowerTest, ADroppedRunDeliversNothingMore) {
@@ -85,7 +93,7 @@ TEST(RunFollowerTest, ADroppedRunDeliversNothingMore) {
 
   // Dropped on the last reports, the run neither closes the channel nor ends.
   const std::unique_ptr<Followed> atTheEnd = Follow("drop");
-  atTheEnd->run->end("drop", 3);
+  atTheEnd->run->end("drop", {.exitCode = 3});
   EXPECT_EQ(atTheEnd->record, std::vector<std::string>{"reports [drop]"});
 }
 
@@ -96,12 +104,13 @@ TEST(RunFollowerTest, ReachesTheProcessUntilTheRunEnds) {
   run.requestStop();
   run.terminate();
   run.kill();
-  run.end("", 130);
+  run.end("", {.exitCode = 130});
   run.requestStop();
   run.terminate();
   run.kill();
-  EXPECT_EQ(followed->record,
-            (std::vector<std::string>{"request stop\n", "terminate", "kill", "close", "end 130"}));
+  // Windows has the process end with the status it is given: DatDesk's, as Task Manager's.
+  EXPECT_EQ(followed->record, (std::vector<std::string>{"request stop\n", "terminate 1", "kill 1",
+                                                        "close", "end 130"}));
   EXPECT_EQ(run.processId(), 42);
 }
 

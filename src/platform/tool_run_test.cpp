@@ -25,6 +25,7 @@
 #include "testing/child_processes.h"
 #include "testing/driving.h"
 #include "testing/temp_folder.h"
+#include "toolrun/command_line.h"
 #include "toolrun/exit_status.h"
 
 namespace platform {
@@ -42,15 +43,15 @@ constexpr int kTerminatedStatus = toolrun::StoppedBySignal(toolrun::kSigterm);
 
 std::u16string Text(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
 
-// The stand-in's commands, as DatDesk's launch puts a program and its arguments together.
+// The stand-in's commands, each quoted, in both forms, as DatDesk's launch gives a call.
 ProcessStart StartOf(const std::u16string& program, const std::vector<std::u16string>& arguments,
                      const std::string& workingDirectory) {
-  ProcessStart start{.program = program,
-                     .arguments = arguments,
-                     .workingDirectory = fs::path(workingDirectory).u16string()};
-  start.commandLine = u"\"" + program + u"\"";
-  for (const std::u16string& argument : arguments) start.commandLine += u" \"" + argument + u"\"";
-  return start;
+  std::u16string line = u"\"" + program + u"\"";
+  for (const std::u16string& argument : arguments) line += u" \"" + argument + u"\"";
+  const toolrun::CommandLine call(line);
+  return {.commandLine = call.line(),
+          .arguments = call.arguments(),
+          .workingDirectory = fs::path(workingDirectory).u16string()};
 }
 
 // Follows one run of the stand-in, letting the event loop run only while a test waits.

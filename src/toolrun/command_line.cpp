@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "toolrun/command_line_split.h"
+
 namespace toolrun {
 
 namespace {
@@ -42,14 +44,16 @@ std::u16string SourceFolderArgument(const std::u16string& sourceFolder) {
 
 }  // namespace
 
-std::u16string BuildToolCommandLine(const std::u16string& toolPath, const std::u16string& author,
-                                    const std::u16string& emulatorName,
-                                    const std::u16string& description,
-                                    const std::u16string& sourceFolder) {
-  return ToolPathArgument(toolPath) + u" -A " + Quoted(author) + u" -R " + Quoted(emulatorName) +
-         u" -F " + Quoted(description) + u" -o " + Quoted(DatFileName(emulatorName)) + u" " +
-         SourceFolderArgument(sourceFolder);
+CommandLine CommandLine::ForTool(const std::u16string& toolPath, const std::u16string& author,
+                                 const std::u16string& emulatorName,
+                                 const std::u16string& description,
+                                 const std::u16string& sourceFolder) {
+  return CommandLine(ToolPathArgument(toolPath) + u" -A " + Quoted(author) + u" -R " +
+                     Quoted(emulatorName) + u" -F " + Quoted(description) + u" -o " +
+                     Quoted(DatFileName(emulatorName)) + u" " + SourceFolderArgument(sourceFolder));
 }
+
+std::vector<std::u16string> CommandLine::arguments() const { return SplitCommandLine(line_); }
 
 std::u16string DatFileName(const std::u16string& emulatorName) { return emulatorName + u".dat"; }
 

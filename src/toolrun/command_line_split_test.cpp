@@ -98,10 +98,10 @@ TEST(SplitCommandLine, GivesBackEveryValueOfTheBuiltToolCommandLine) {
     std::u16string description = generator.value(valueCharacters);
     std::u16string folder = generator.value(valueCharacters);
     const std::u16string toolPath = appFolder + u"\\" + kToolFileName;
-    std::u16string line = BuildToolCommandLine(toolPath, author, name, description, folder);
+    const CommandLine call = CommandLine::ForTool(toolPath, author, name, description, folder);
     Arguments expected = {toolPath, u"-A",       author, u"-R",          name,
                           u"-F",    description, u"-o",  name + u".dat", folder};
-    ASSERT_EQ(SplitCommandLine(line), expected) << "round " << round;
+    ASSERT_EQ(call.arguments(), expected) << "round " << round;
   }
 }
 

@@ -21,14 +21,15 @@ void ExpectLines(const std::vector<LineCase>& cases) {
   for (const LineCase& lineCase : cases) {
     SCOPED_TRACE(lineCase.what);
     EXPECT_EQ(
-        BuildToolCommandLine(lineCase.appFolder + u"/" + kToolFileName, lineCase.author,
-                             lineCase.emulatorName, lineCase.description, lineCase.sourceFolder),
+        CommandLine::ForTool(lineCase.appFolder + u"/" + kToolFileName, lineCase.author,
+                             lineCase.emulatorName, lineCase.description, lineCase.sourceFolder)
+            .line(),
         lineCase.expected);
   }
 }
 
 // Values that already reached the tool intact keep the plain form the tool has always seen.
-TEST(BuildToolCommandLine, KeepsThePlainLineForPlainValues) {
+TEST(ToolCommandLine, KeepsThePlainLineForPlainValues) {
   ExpectLines({
       {"typical values", u"/opt/DatDesk", u"Jane", u"MAME", u"Arcade games", u"/home/jane/roms",
        uR"(/opt/DatDesk/datutil.exe -A "Jane" -R "MAME" -F "Arcade games" -o "MAME.dat" /home/jane/roms)"},
@@ -48,7 +49,7 @@ TEST(BuildToolCommandLine, KeepsThePlainLineForPlainValues) {
   });
 }
 
-TEST(BuildToolCommandLine, QuotesAndEscapesWhatWouldOtherwiseBreakAnArgument) {
+TEST(ToolCommandLine, QuotesAndEscapesWhatWouldOtherwiseBreakAnArgument) {
   ExpectLines({
       {"folder with a blank", u"/a", u"x", u"M", u"y", u"/home/jane/My Roms",
        uR"(/a/datutil.exe -A "x" -R "M" -F "y" -o "M.dat" "/home/jane/My Roms")"},

@@ -8,8 +8,6 @@
 #include <thread>
 #include <utility>
 
-#include "toolrun/exit_status.h"
-
 namespace platform {
 namespace {
 
@@ -24,12 +22,12 @@ void OnStopSignal(int signal) {
   errno = savedErrno;
 }
 
-void ReadStopSignals(const std::function<void(int exitStatus)>& onStop) {
+void ReadStopSignals(const std::function<void(int signal)>& onStop) {
   while (true) {
     unsigned char number = 0;
     const ssize_t count = read(stopPipe[0], &number, 1);
     if (count == 1) {
-      onStop(toolrun::StoppedBySignal(number));
+      onStop(number);
     } else if (count < 0 && errno != EINTR) {
       return;
     }
@@ -40,7 +38,7 @@ void ReadStopSignals(const std::function<void(int exitStatus)>& onStop) {
 
 // A signal that whoever started the tool set to be ignored stays ignored, as nohup and a shell's
 // background jobs ask.
-void CatchStopSignals(std::function<void(int exitStatus)> onStop) {
+void CatchStopSignals(std::function<void(int signal)> onStop) {
   if (pipe2(stopPipe, O_CLOEXEC) != 0) return;
   std::thread([onStop = std::move(onStop)] { ReadStopSignals(onStop); }).detach();
   struct sigaction action {};

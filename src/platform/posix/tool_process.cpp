@@ -14,8 +14,6 @@
 #include <vector>
 
 #include "platform/eight_bit.h"
-#include "toolrun/channel_name.h"
-#include "toolrun/exit_status.h"
 
 namespace platform::posix {
 namespace {
@@ -39,12 +37,12 @@ Pipe MakePipe() {
 
 // Our environment with the channel named in it, in place of any value it held before.
 std::vector<std::string> ToolEnvironment() {
-  const std::string prefix = std::string(toolrun::kChannelVariable) + "=";
+  const std::string prefix = std::string(ChannelVariable()) + "=";
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0) environment.emplace_back(*entry);
   }
-  environment.push_back(prefix + toolrun::FormatChannelName({kToolReportFd, kToolRequestFd}));
+  environment.push_back(prefix + ChannelValue(kToolReportFd, kToolRequestFd));
   return environment;
 }
 
@@ -61,11 +59,11 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
 // do not reach it, with the signals' default actions and none blocked. Only the standard
 // streams and the channel's ends pass to it. Returns 0 when it could not be executed.
 pid_t Spawn(const ProcessStart& start, int reportFd, int requestFd) {
-  std::string program = EightBitFromText(start.program);
-  std::vector<std::string> arguments{program};
+  std::vector<std::string> arguments;
   for (const std::u16string& argument : start.arguments) {
     arguments.push_back(EightBitFromText(argument));
   }
+  const std::string& program = arguments.front();
   std::vector<std::string> environment = ToolEnvironment();
   std::vector<char*> argv = Pointers(arguments);
   std::vector<char*> envp = Pointers(environment);
@@ -97,8 +95,9 @@ pid_t Spawn(const ProcessStart& start, int reportFd, int requestFd) {
   return failure == 0 ? pid : 0;
 }
 
-int StatusOf(const siginfo_t& info) {
-  return info.si_code == CLD_EXITED ? info.si_status : toolrun::StoppedBySignal(info.si_status);
+ProcessEnd EndOf(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return {.exitCode = info.si_status};
+  return {.signal = info.si_status};
 }
 
 }  // namespace
@@ -108,14 +107,14 @@ void Fd::reset(int fd) {
   fd_ = fd;
 }
 
-std::optional<int> ToolChild::reap() {
+std::optional<ProcessEnd> ToolChild::reap() {
   siginfo_t info{};
   if (reaped_ || waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG) != 0 ||
       info.si_pid == 0) {
     return std::nullopt;
   }
   reaped_ = true;
-  return StatusOf(info);
+  return EndOf(info);
 }
 
 // pidfd calls go through the system call itself: the C library's header here declares its
@@ -131,6 +130,7 @@ void ToolChild::killGroup() {
 }
 
 std::optional<StartedTool> StartTool(const ProcessStart& start) {
+  if (start.arguments.empty()) return std::nullopt;
   Pipe reports = MakePipe();
   Pipe requests = MakePipe();
   if (!reports.read || !requests.read) return std::nullopt;
@@ -176,9 +176,9 @@ void PosixToolProcess::writeRequest(std::string_view bytes) {
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void PosixToolProcess::terminate() { child_->signal(SIGTERM); }
+void PosixToolProcess::terminate(int /*exitCode*/) { child_->signal(SIGTERM); }
 
-void PosixToolProcess::kill() { child_->killGroup(); }
+void PosixToolProcess::kill(int /*exitCode*/) { child_->killGroup(); }
 
 void PosixToolProcess::closeChannel() {
   reports_.reset();

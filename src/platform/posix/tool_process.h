@@ -45,8 +45,8 @@ class ToolChild {
   pid_t pid() const { return pid_; }
   // Readable once the process has ended.
   int pidfd() const { return pidfd_.get(); }
-  // Reaps the process when it has ended: its exit status, or 128 + the signal that ended it.
-  std::optional<int> reap();
+  // Reaps the process when it has ended, and tells how it ended.
+  std::optional<ProcessEnd> reap();
   void signal(int signal);
   // SIGKILL to the process group the tool leads.
   void killGroup();
@@ -75,8 +75,8 @@ class PosixToolProcess : public ToolProcess {
 
   long long processId() const override;
   void writeRequest(std::string_view bytes) override;
-  void terminate() override;
-  void kill() override;
+  void terminate(int exitCode) override;
+  void kill(int exitCode) override;
   void closeChannel() override;
 
   const std::shared_ptr<ToolChild>& child() const { return child_; }

@@ -26,20 +26,20 @@ class ChildWatcher : public QObject {
     connect(&notifier_, &QSocketNotifier::activated, this, &ChildWatcher::reap);
   }
 
-  void setOnEnd(std::function<void(int exitStatus)> onEnd) { onEnd_ = std::move(onEnd); }
+  void setOnEnd(std::function<void(ProcessEnd processEnd)> onEnd) { onEnd_ = std::move(onEnd); }
 
  private:
   void reap() {
-    const std::optional<int> exitStatus = child_->reap();
-    if (!exitStatus) return;
+    const std::optional<ProcessEnd> processEnd = child_->reap();
+    if (!processEnd) return;
     notifier_.setEnabled(false);
     deleteLater();
-    if (onEnd_) std::exchange(onEnd_, {})(*exitStatus);
+    if (onEnd_) std::exchange(onEnd_, {})(*processEnd);
   }
 
   std::shared_ptr<posix::ToolChild> child_;
   QSocketNotifier notifier_;
-  std::function<void(int exitStatus)> onEnd_;
+  std::function<void(ProcessEnd processEnd)> onEnd_;
 };
 
 // Wakes the event loop for the run: when the channel holds reports, and when the process ends.
@@ -61,7 +61,7 @@ class NotifiedToolProcess : public posix::PosixToolProcess {
     QObject::connect(reportNotifier_.get(), &QSocketNotifier::activated,
                      [this, &follower] { readSlice(follower); });
     watcher_->setOnEnd(
-        [this, &follower](int exitStatus) { follower.end(readWaitingReports(), exitStatus); });
+        [this, &follower](ProcessEnd end) { follower.end(readWaitingReports(), end); });
   }
 
   void closeChannel() override {

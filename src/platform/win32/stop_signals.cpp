@@ -4,13 +4,11 @@
 
 #include <utility>
 
-#include "toolrun/exit_status.h"
-
 namespace platform {
 namespace {
 
-std::function<void(int exitStatus)>& StopHandler() {
-  static std::function<void(int exitStatus)> onStop;
+std::function<void(int signal)>& StopHandler() {
+  static std::function<void(int signal)> onStop;
   return onStop;
 }
 
@@ -20,14 +18,14 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
     return FALSE;
   }
-  StopHandler()(toolrun::kStoppedOnWindows);
+  StopHandler()(0);
   if (event == CTRL_CLOSE_EVENT) Sleep(INFINITE);
   return TRUE;
 }
 
 }  // namespace
 
-void CatchStopSignals(std::function<void(int exitStatus)> onStop) {
+void CatchStopSignals(std::function<void(int signal)> onStop) {
   StopHandler() = std::move(onStop);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }

@@ -17,8 +17,6 @@
 
 #include "platform/run_follower.h"
 #include "platform/win32/code_page.h"
-#include "toolrun/channel_name.h"
-#include "toolrun/exit_status.h"
 
 namespace platform {
 namespace {
@@ -125,7 +123,7 @@ bool IsDatDesksTool(const std::u16string& program) {
 // block CreateProcess takes: each variable ended by a null, the whole by one more.
 std::u16string ToolEnvironment(HANDLE reportEnd, HANDLE requestEnd) {
   const std::u16string variable = [] {
-    const std::string name = toolrun::kChannelVariable;
+    const std::string_view name = ChannelVariable();
     return std::u16string(name.begin(), name.end()) + u"=";
   }();
   std::u16string block;
@@ -140,9 +138,9 @@ std::u16string ToolEnvironment(HANDLE reportEnd, HANDLE requestEnd) {
     block += text + u'\0';
   }
   FreeEnvironmentStringsW(ours);
-  const std::string channel = toolrun::FormatChannelName(
-      {static_cast<long long>(reinterpret_cast<std::uintptr_t>(reportEnd)),
-       static_cast<long long>(reinterpret_cast<std::uintptr_t>(requestEnd))});
+  const std::string channel =
+      ChannelValue(static_cast<long long>(reinterpret_cast<std::uintptr_t>(reportEnd)),
+                   static_cast<long long>(reinterpret_cast<std::uintptr_t>(requestEnd)));
   block += variable + std::u16string(channel.begin(), channel.end()) + u'\0';
   return block;
 }
@@ -190,7 +188,7 @@ std::optional<PROCESS_INFORMATION> CreateToolProcess(const ProcessStart& start,
       NORMAL_PRIORITY_CLASS | CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT;
   PROCESS_INFORMATION process{};
   if (!inherited.list()) return std::nullopt;
-  if (IsDatDesksTool(start.program)) {
+  if (IsDatDesksTool(start.arguments.front())) {
     std::u16string commandLine = start.commandLine;
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof(startup);
@@ -366,12 +364,12 @@ class Win32ToolProcess : public ToolProcess {
     }
   }
 
-  void terminate() override {
-    if (process_) TerminateProcess(process_.get(), toolrun::kEndedFromOutsideOnWindows);
+  void terminate(int exitCode) override {
+    if (process_) TerminateProcess(process_.get(), static_cast<UINT>(exitCode));
   }
 
   // Windows has no gentler way for a program without the channel: both end it the same.
-  void kill() override { terminate(); }
+  void kill(int exitCode) override { terminate(exitCode); }
 
   void closeChannel() override {
     requests_.reset();
@@ -408,7 +406,7 @@ class Win32ToolProcess : public ToolProcess {
     }
     waiting_->taken.notify_all();
     if (exitStatus) {
-      follower_->end(bytes, *exitStatus);
+      follower_->end(bytes, {.exitCode = *exitStatus});
     } else if (follower_->report(bytes) && !bytes.empty()) {
       SetTimer(window_, kNextTimer, USER_TIMER_MINIMUM, nullptr);
     }
@@ -441,6 +439,7 @@ HWND MakeRunWindow() {
 }  // namespace
 
 std::unique_ptr<ToolRun> StartToolRun(const ProcessStart& start, ToolRunEvents events) {
+  if (start.arguments.empty()) return nullptr;
   Pipe reports = MakeReportPipe();
   Pipe requests = MakePipe();
   if (!reports.read || !requests.read) return nullptr;

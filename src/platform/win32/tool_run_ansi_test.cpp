@@ -13,7 +13,6 @@
 #include "testing/standin_record.h"
 #include "testing/temp_folder.h"
 #include "toolrun/command_line.h"
-#include "toolrun/command_line_split.h"
 
 namespace platform {
 namespace {
@@ -39,16 +38,12 @@ class AnotherToolStartTest : public testing::Test {
   bool start(const Value& author, const Value& name, const Value& description,
              const Value& sourceFolder) {
     const std::u16string appFolder = appFolder_.u16string();
-    const std::u16string line =
-        toolrun::BuildToolCommandLine(appFolder + u"\\" + toolrun::kToolFileName, author.text,
+    const toolrun::CommandLine call =
+        toolrun::CommandLine::ForTool(appFolder + u"\\" + toolrun::kToolFileName, author.text,
                                       name.text, description.text, sourceFolder.text);
-    const std::vector<std::u16string> split = toolrun::SplitCommandLine(line);
-    runs_.push_back(
-        StartToolRun({.commandLine = line,
-                      .program = split.front(),
-                      .arguments = {split.begin() + 1, split.end()},
-                      .workingDirectory = appFolder},
-                     {.onReports = [](const std::vector<std::string>&) {}, .onEnd = [](int) {}}));
+    runs_.push_back(StartToolRun(
+        {.commandLine = call.line(), .arguments = call.arguments(), .workingDirectory = appFolder},
+        {.onReports = [](const std::vector<std::string>&) {}, .onEnd = [](int) {}}));
     return runs_.back() != nullptr;
   }
 
