@@ -42,6 +42,7 @@ else()
   set(datutil_platform_libraries OpenSSL::Crypto PkgConfig::LIBDEFLATE Iconv::Iconv)
   set(datutil_test_platform_sources
     src/datutil/scan_posix_test.cpp
+    src/platform/posix/cache_folder_test.cpp
     src/platform/posix/name_text_test.cpp
     src/platform/posix/random_access_file_test.cpp
   )

@@ -52,10 +52,15 @@ TOOL, CRLF = OPTIONS.tool, OPTIONS.crlf
 
 
 def cache_environment(folder):
-    """The environment that gives the tool folder as the user's cache folder: XDG_CACHE_HOME
-    on Linux, LOCALAPPDATA (as Wine names the Unix path) on Windows."""
-    windows_path = "Z:" + folder.replace("/", "\\")
-    return dict(os.environ, XDG_CACHE_HOME=folder, LOCALAPPDATA=windows_path)
+    """The environment that gives the tool the hash cache's folder in folder: XDG_CACHE_HOME on
+    Linux; on Windows DATDESK_CACHE_FOLDER (as Wine names the Unix path), since Wine sets
+    LOCALAPPDATA itself."""
+    if not CRLF:
+        environment = dict(os.environ, XDG_CACHE_HOME=folder)
+        environment.pop("DATDESK_CACHE_FOLDER", None)
+        return environment
+    return dict(os.environ, DATDESK_CACHE_FOLDER="Z:" + os.path.join(folder, "datdesk")
+                .replace("/", "\\"))
 
 
 # No run of the tests ever reads or writes the user's own hash cache.
@@ -1442,13 +1447,19 @@ class Cache(FixtureTest):
             self.assertEqual(self.log_lines()[-1], "written: " + case[1])
 
     def test_runs_at_once_on_one_cache_leave_it_whole(self):
-        runs = [subprocess.Popen(TOOL + arguments, cwd=self.folder, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL, env=cache_environment(self.cache_home))
-                for arguments, _, _, _ in ExpectedDats.CASES]
+        # Each in a folder of its own, as the runs of different dats share their folder's log.
+        runs = []
+        for at, (arguments, _, _, _) in enumerate(ExpectedDats.CASES):
+            os.mkdir(self.path("run%d" % at))
+            runs.append(subprocess.Popen(
+                TOOL + arguments[:-1] + [os.path.join("..", arguments[-1])],
+                cwd=self.path("run%d" % at), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                env=cache_environment(self.cache_home)))
         for process in runs:
-            self.assertEqual(process.wait(timeout=RUN_TIMEOUT), 0)
-        for _, output, expected, _ in ExpectedDats.CASES:
-            self.assertEqual(read_text(self.path(output)),
+            _, errors = process.communicate(timeout=RUN_TIMEOUT)
+            self.assertEqual(process.returncode, 0, errors)
+        for at, (_, output, expected, _) in enumerate(ExpectedDats.CASES):
+            self.assertEqual(read_text(self.path(os.path.join("run%d" % at, output))),
                              as_written(read_text(os.path.join(TESTDATA, expected))))
         self.assertEqual(os.listdir(os.path.join(self.cache_home, "datdesk")), ["datutil.cache"])
         run = self.run_cached(*ExpectedDats.CASES[1][0])

@@ -15,6 +15,9 @@ std::filesystem::path AbsoluteFromEnvironment(const char* name) {
 }  // namespace
 
 std::filesystem::path UserCacheFolder() {
+  if (auto chosen = AbsoluteFromEnvironment("DATDESK_CACHE_FOLDER"); !chosen.empty()) {
+    return chosen;
+  }
   if (auto cache = AbsoluteFromEnvironment("XDG_CACHE_HOME"); !cache.empty()) {
     return cache / "datdesk";
   }

@@ -18,13 +18,21 @@ std::int64_t Nanoseconds(LARGE_INTEGER time) {
   return (time.QuadPart - kStepsBefore1970) * 100;
 }
 
+// FILE_ID_INFO and its class, which the headers declare only for Windows 8 and later, the
+// build being for Windows 7, where the call refuses the class.
+struct FileIdInformation {
+  ULONGLONG volumeSerialNumber;
+  BYTE fileId[16];
+};
+constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+
 // The 64-bit file index of the older call is not unique on ReFS, so the 128-bit id is taken
 // where the system gives it.
 void TakeFileId(HANDLE file, const BY_HANDLE_FILE_INFORMATION& information, FileStamp& stamp) {
-  FILE_ID_INFO id{};
-  if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
-    stamp.volume = id.VolumeSerialNumber;
-    std::memcpy(stamp.id.data(), id.FileId.Identifier, sizeof id.FileId.Identifier);
+  FileIdInformation id{};
+  if (GetFileInformationByHandleEx(file, kFileIdInfo, &id, sizeof id)) {
+    stamp.volume = id.volumeSerialNumber;
+    std::memcpy(stamp.id.data(), id.fileId, sizeof id.fileId);
     return;
   }
   const FileIdentity identity = IdentityFromInformation(information);
