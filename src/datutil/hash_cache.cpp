@@ -174,6 +174,7 @@ HashCache::Entry* HashCache::find(const Key& key) {
 void HashCache::markUsed(Entry& entry) {
   entry.lastUsed = scanStartSeconds_;
   ++hits_;
+  changed_ = true;
 }
 
 std::optional<CachedFile> HashCache::file(const platform::FileStamp& stamp, ExtraDigest digest) {
@@ -212,6 +213,7 @@ void HashCache::record(const Key& key, Entry entry) {
   entry.lastUsed = scanStartSeconds_;
   const std::lock_guard lock(mutex_);
   entries_.insert_or_assign(key, std::move(entry));
+  changed_ = true;
 }
 
 void HashCache::recordFile(const platform::FileStamp& stamp, ExtraDigest digest, CachedFile file) {

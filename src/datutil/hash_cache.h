@@ -71,6 +71,9 @@ class HashCache {
 
   // Folder files and archives that lookups found.
   std::uint64_t hits() const { return hits_; }
+  // Whether anything was recorded or used since the cache was made: if not, the file on disk
+  // needs no writing.
+  bool changed() const { return changed_; }
   std::size_t size() const;
 
   // Takes the entries of a saved cache that this one lacks; bytes that are not a whole cache
@@ -105,6 +108,7 @@ class HashCache {
   mutable std::mutex mutex_;
   std::unordered_map<Key, Entry, KeyHash> entries_;
   std::atomic<std::uint64_t> hits_{0};
+  std::atomic<bool> changed_{false};
 };
 
 }  // namespace datutil

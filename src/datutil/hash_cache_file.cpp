@@ -28,6 +28,7 @@ void LoadHashCache(const std::filesystem::path& file, HashCache& cache) {
 }
 
 std::string SaveHashCache(const std::filesystem::path& file, HashCache& cache) {
+  if (!cache.changed()) return {};
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
   if (error) return error.message();

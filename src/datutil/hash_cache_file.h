@@ -16,7 +16,8 @@ std::filesystem::path HashCacheFile();
 void LoadHashCache(const std::filesystem::path& file, HashCache& cache);
 
 // Takes in what other runs saved there meanwhile, then replaces the file as one step, so that
-// no run ever leaves half a file. Returns why it could not be written, or empty text.
+// no run ever leaves half a file; a cache that neither recorded nor used anything is not
+// written. Returns why it could not be written, or empty text.
 std::string SaveHashCache(const std::filesystem::path& file, HashCache& cache);
 
 }  // namespace datutil

@@ -214,6 +214,19 @@ TEST(HashCacheTest, MergingKeepsTheNewerEntryAndTakesTheOthers) {
   EXPECT_EQ(mine.file(OldStamp(1), ExtraDigest::kSha1)->crc32, 9u);
 }
 
+// A cache that neither served nor learnt anything needs no writing.
+TEST(HashCacheTest, OnlyUseOrARecordChangesTheCache) {
+  HashCache cache(kScanStart + 1h);
+  ASSERT_TRUE(cache.merge(SavedCache()));
+  EXPECT_FALSE(cache.file(OldStamp(9), ExtraDigest::kNone));
+  EXPECT_FALSE(cache.changed());
+  EXPECT_TRUE(cache.file(OldStamp(1), ExtraDigest::kNone));
+  EXPECT_TRUE(cache.changed());
+  HashCache recording(kScanStart);
+  recording.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
+  EXPECT_TRUE(recording.changed());
+}
+
 // What no run has used for the bound's time is dropped when the cache is saved.
 TEST(HashCacheTest, EntriesUnusedForTheBoundsTimeAreDropped) {
   HashCache later(kScanStart + kHashCacheUnusedFor + 1s);

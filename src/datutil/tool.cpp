@@ -209,19 +209,29 @@ std::string WhyNoGames(const Options& options, const ScanResult& scan) {
 }
 
 // The cache can only cost time: one that cannot be read is as none, and one that cannot be
-// written leaves the run as it would have gone, with a line in the log.
+// written, even for want of memory, leaves the run as it would have gone, with a line in the
+// log.
 class CacheUse {
  public:
   explicit CacheUse(const Options& options)
       : cache_(HashCache::Clock::now()), file_(options.useCache ? HashCacheFile() : "") {
-    if (!file_.empty()) LoadHashCache(file_, cache_);
+    try {
+      if (!file_.empty()) LoadHashCache(file_, cache_);
+    } catch (const std::exception&) {
+      // What was taken before the failure is whole entries; the rest is read from the files.
+    }
   }
   HashCache* cache() { return file_.empty() ? nullptr : &cache_; }
   // Returns the log's line on why the cache was not written, or empty text.
   std::string save(const Options& options) {
     if (!options.useCache) return {};
     if (file_.empty()) return "noted: no folder for the hash cache: every file was read";
-    const std::string error = SaveHashCache(file_, cache_);
+    std::string error;
+    try {
+      error = SaveHashCache(file_, cache_);
+    } catch (const std::exception& exception) {
+      error = exception.what();
+    }
     if (error.empty()) return {};
     return "noted: cannot write the hash cache " + DatText(PathText(file_)) + ": " + error;
   }
