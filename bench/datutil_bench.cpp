@@ -47,8 +47,10 @@ void RunFirst(const char* mode, const bench::ArchiveFolder& folder, const std::s
   std::this_thread::sleep_for(datutil::kRacyMargin + std::chrono::seconds(1));
   const bench::ChildRun run = bench::RunChild({DATUTIL_PROBE_PATH, mode, folder.path, cache});
   double seconds = 0;
-  std::istringstream(run.output) >> seconds;
+  double peakKilobytes = 0;
+  std::istringstream(run.output) >> seconds >> peakKilobytes;
   bench::Record(figure, 0, seconds);
+  bench::Record(figure + " peak kB", 0, peakKilobytes);
 }
 
 // hashCache: the file of the hash cache the run reads and writes, if any.
@@ -140,6 +142,23 @@ void BM_ScanFlatFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanFlatFolder)->Apply([](auto* b) { Times(b, 5); });
 
+// The first run with the hash cache, which records what it reads and writes the cache: what
+// recording costs, against the same scan without the cache. The folder has aged by now.
+void BM_ScanSha1First(benchmark::State& state) {
+  const std::string cache = HashCacheFile("archives first");
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
+    std::filesystem::remove(cache);
+    ::sync();
+    const bench::ChildRun run =
+        bench::RunChild({DATUTIL_PROBE_PATH, "scan-x", bench::FolderOfArchives().path, cache});
+    double seconds = 0;
+    std::istringstream(run.output) >> seconds;
+    state.SetIterationTime(seconds);
+    bench::Record("scan -x writing the cache", 0, seconds);
+  }
+}
+BENCHMARK(BM_ScanSha1First)->Apply([](auto* b) { Times(b, 3); });
+
 // The second runs, from the hash cache the first wrote.
 void BM_ScanSha1Again(benchmark::State& state) {
   const std::string cache = HashCacheFile("archives");
@@ -175,8 +194,10 @@ void BM_ScanSmallArchivesColdTwice(benchmark::State& state) {
       }
       const bench::ChildRun run = bench::RunChild({DATUTIL_PROBE_PATH, "scan", folder.path, cache});
       double taken = 0;
-      std::istringstream(run.output) >> taken;
+      double peakKilobytes = 0;
+      std::istringstream(run.output) >> taken >> peakKilobytes;
       bench::Record(figure, 0, taken);
+      bench::Record(std::string(figure) + " peak kB", 0, peakKilobytes);
       seconds += taken;
     }
     state.SetIterationTime(seconds);
@@ -216,6 +237,12 @@ void PrintSecondRuns() {
                 floor * 1000, bench::Median("scan -x first", 0) * 1000);
   bench::PrintTarget("Second scan with -x, against the floor", figures,
                      floor > 0 ? again / floor : 0, 0.05);
+  const double writing = bench::Median("scan -x writing the cache", 0);
+  const double without = bench::Median("scan -x", 0);
+  std::printf("%-34s %.0f ms vs %.0f ms without the cache: %.2fx\n",
+              "First scan with -x, writing (shown)", writing * 1000, without * 1000,
+              without > 0 ? writing / without : 0);
+  PrintPeakMemory("Peak memory, first scan with -x", "scan -x first");
   PrintPeakMemory("Peak memory, second scan with -x", "scan -x again");
   const double discs = bench::Median("discs again", 0);
   std::snprintf(figures, sizeof figures, "%.0f ms for 32 GB (first %.1f s)", discs * 1000,
@@ -230,6 +257,9 @@ void PrintSecondRuns() {
   std::snprintf(figures, sizeof figures, "%.0f ms vs first %.0f ms", cold * 1000, first * 1000);
   bench::PrintTarget("Second cold scan of 100,000 archives", figures, first > 0 ? cold / first : 0,
                      1);
+  const double roms = static_cast<double>(bench::FolderOfSmallArchives().roms);
+  bench::PrintTarget("Peak memory a ROM, second cold scan", "peak resident memory / ROMs",
+                     bench::Median("cold scan again peak kB", 0) * 1024 / roms, 400, " B");
 }
 
 // The folder of 100,000 small archives, where the disk rather than the processor limits a cold

@@ -127,6 +127,7 @@ add_executable(datutil_tests
 target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing ZLIB::ZLIB GTest::gtest
   GTest::gtest_main)
 gtest_discover_tests(datutil_tests
+  PROPERTIES ENVIRONMENT "DATDESK_CACHE_FOLDER=${test_cache_folder}"
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
 
