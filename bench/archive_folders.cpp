@@ -331,4 +331,24 @@ const ArchiveFolder& FolderWithFlatRoms() {
   return made->archives;
 }
 
+const ArchiveFolder& FolderOfDiscImages() {
+  static const std::unique_ptr<MadeFolder> made = [] {
+    auto discs = std::make_unique<MadeFolder>();
+    ArchiveFolder& folder = discs->archives;
+    folder.path = discs->folder.path();
+    folder.archives = 8;
+    for (std::size_t game = 0; game < folder.archives; ++game) {
+      const std::string gameFolder = discs->folder.file("disc game " + std::to_string(game));
+      std::filesystem::create_directory(gameFolder);
+      const std::string image = gameFolder + "/disc.iso";
+      std::ofstream(image, std::ios::binary).put('\0');
+      std::filesystem::resize_file(image, std::uint64_t{4} << 30);
+      folder.romBytes += std::uint64_t{4} << 30;
+      ++folder.roms;
+    }
+    return discs;
+  }();
+  return made->archives;
+}
+
 }  // namespace bench

@@ -33,4 +33,8 @@ const ArchiveFolder& FolderWithDeepRom();
 // deep folder's walk is held against.
 const ArchiveFolder& FolderWithFlatRoms();
 
+// Eight folder games of one disc image of 4 GB each, 32 GB together, made once per run. The
+// images are sparse: they take no room on the disk, and read as zeros at the speed of memory.
+const ArchiveFolder& FolderOfDiscImages();
+
 }  // namespace bench

@@ -3,14 +3,19 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "archive_folders.h"
 #include "child_process.h"
+#include "datutil/hash_cache.h"
 #include "figures.h"
+#include "testing/temp_folder.h"
 
 namespace {
 
@@ -27,9 +32,31 @@ bool DropPageCache() {
 
 enum class Cache { kWarm, kDropped };
 
+// A hash cache of the benchmark's own, never the user's; empty until a run writes it.
+std::string HashCacheFile(const std::string& name) {
+  static const platform::TempFolder folder;
+  return folder.file(name);
+}
+
+// The first run, which reads everything and writes the hash cache, timed once as figure. A
+// file changed within the racy margin of a scan's start is not recorded, so a folder just made
+// ages first.
+void RunFirst(const char* mode, const bench::ArchiveFolder& folder, const std::string& cache,
+              const std::string& figure) {
+  std::filesystem::remove(cache);
+  std::this_thread::sleep_for(datutil::kRacyMargin + std::chrono::seconds(1));
+  const bench::ChildRun run = bench::RunChild({DATUTIL_PROBE_PATH, mode, folder.path, cache});
+  double seconds = 0;
+  double peakKilobytes = 0;
+  std::istringstream(run.output) >> seconds >> peakKilobytes;
+  bench::Record(figure, 0, seconds);
+  bench::Record(figure + " peak kB", 0, peakKilobytes);
+}
+
+// hashCache: the file of the hash cache the run reads and writes, if any.
 void ProbeEachIteration(benchmark::State& state, const char* mode,
                         const bench::ArchiveFolder& folder, const std::string& figure,
-                        Cache cache = Cache::kWarm) {
+                        Cache cache = Cache::kWarm, const std::string& hashCache = "") {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
     if (cache == Cache::kDropped && !DropPageCache()) {
       state.SkipWithError("skipped: dropping the page cache needs root");
@@ -38,7 +65,9 @@ void ProbeEachIteration(benchmark::State& state, const char* mode,
     // A folder just made may still be being written out, which would slow a warm run and
     // make its reads wait.
     if (cache == Cache::kWarm) ::sync();
-    const bench::ChildRun run = bench::RunChild({DATUTIL_PROBE_PATH, mode, folder.path});
+    std::vector<std::string> arguments = {DATUTIL_PROBE_PATH, mode, folder.path};
+    if (!hashCache.empty()) arguments.push_back(hashCache);
+    const bench::ChildRun run = bench::RunChild(arguments);
     double seconds = 0;
     double peakKilobytes = 0;
     double processorSeconds = 0;
@@ -113,6 +142,69 @@ void BM_ScanFlatFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanFlatFolder)->Apply([](auto* b) { Times(b, 5); });
 
+// The first run with the hash cache, which records what it reads and writes the cache: what
+// recording costs, against the same scan without the cache. The folder has aged by now.
+void BM_ScanSha1First(benchmark::State& state) {
+  const std::string cache = HashCacheFile("archives first");
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
+    std::filesystem::remove(cache);
+    ::sync();
+    const bench::ChildRun run =
+        bench::RunChild({DATUTIL_PROBE_PATH, "scan-x", bench::FolderOfArchives().path, cache});
+    double seconds = 0;
+    std::istringstream(run.output) >> seconds;
+    state.SetIterationTime(seconds);
+    bench::Record("scan -x writing the cache", 0, seconds);
+  }
+}
+BENCHMARK(BM_ScanSha1First)->Apply([](auto* b) { Times(b, 3); });
+
+// The second runs, from the hash cache the first wrote.
+void BM_ScanSha1Again(benchmark::State& state) {
+  const std::string cache = HashCacheFile("archives");
+  RunFirst("scan-x", bench::FolderOfArchives(), cache, "scan -x first");
+  ProbeEachIteration(state, "scan-x", bench::FolderOfArchives(), "scan -x again", Cache::kWarm,
+                     cache);
+}
+BENCHMARK(BM_ScanSha1Again)->Apply([](auto* b) { Times(b, 5); });
+
+// The first run reads 32 GB of zeros from memory, without -x: with SHA-1 it would take
+// minutes, and the second run does the same either way.
+void BM_ScanDiscImagesAgain(benchmark::State& state) {
+  const std::string cache = HashCacheFile("discs");
+  RunFirst("scan", bench::FolderOfDiscImages(), cache, "discs first");
+  ProbeEachIteration(state, "scan", bench::FolderOfDiscImages(), "discs again", Cache::kWarm,
+                     cache);
+}
+BENCHMARK(BM_ScanDiscImagesAgain)->Apply([](auto* b) { Times(b, 5); });
+
+// Without -x an archive's directory is read each time, so the cache holds nothing of these
+// archives: a second cold scan must cost no more than the first. The two alternate, so that
+// other work on the machine weighs on both alike.
+void BM_ScanSmallArchivesColdTwice(benchmark::State& state) {
+  const std::string cache = HashCacheFile("small");
+  const bench::ArchiveFolder& folder = bench::FolderOfSmallArchives();
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
+    std::filesystem::remove(cache);
+    double seconds = 0;
+    for (const char* figure : {"cold scan first", "cold scan again"}) {
+      if (!DropPageCache()) {
+        state.SkipWithError("skipped: dropping the page cache needs root");
+        return;
+      }
+      const bench::ChildRun run = bench::RunChild({DATUTIL_PROBE_PATH, "scan", folder.path, cache});
+      double taken = 0;
+      double peakKilobytes = 0;
+      std::istringstream(run.output) >> taken >> peakKilobytes;
+      bench::Record(figure, 0, taken);
+      bench::Record(std::string(figure) + " peak kB", 0, peakKilobytes);
+      seconds += taken;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_ScanSmallArchivesColdTwice)->Apply([](auto* b) { Times(b, 5); });
+
 void PrintAgainstFloor(const char* what, const std::string& figure, double target) {
   const double taken = bench::Median(figure, 0);
   const double floor = bench::Median(figure + " floor", 0);
@@ -133,6 +225,41 @@ void PrintProcessorTime(const char* what, const std::string& figure) {
 void PrintPeakMemory(const char* what, const std::string& figure) {
   const double peak = bench::Median(figure + " peak kB", 0) / 1024;
   bench::PrintTarget(what, "peak resident memory", peak, 64, " MB");
+}
+
+// Generate pressed again on an unchanged folder: the hash cache serves what the first run read.
+void PrintSecondRuns() {
+  std::printf("\n== second runs, from the hash cache the first wrote\n");
+  const double again = bench::Median("scan -x again", 0);
+  const double floor = bench::Median("scan -x floor", 0);
+  char figures[80];
+  std::snprintf(figures, sizeof figures, "%.0f ms vs floor %.0f ms (first %.0f ms)", again * 1000,
+                floor * 1000, bench::Median("scan -x first", 0) * 1000);
+  bench::PrintTarget("Second scan with -x, against the floor", figures,
+                     floor > 0 ? again / floor : 0, 0.05);
+  const double writing = bench::Median("scan -x writing the cache", 0);
+  const double without = bench::Median("scan -x", 0);
+  std::printf("%-34s %.0f ms vs %.0f ms without the cache: %.2fx\n",
+              "First scan with -x, writing (shown)", writing * 1000, without * 1000,
+              without > 0 ? writing / without : 0);
+  PrintPeakMemory("Peak memory, first scan with -x", "scan -x first");
+  PrintPeakMemory("Peak memory, second scan with -x", "scan -x again");
+  const double discs = bench::Median("discs again", 0);
+  std::snprintf(figures, sizeof figures, "%.0f ms for 32 GB (first %.1f s)", discs * 1000,
+                bench::Median("discs first", 0));
+  bench::PrintTarget("Second scan of disc images", figures, discs, 1, " s");
+  if (bench::Median("cold scan again", 0) == 0 || bench::Median("cold scan first", 0) == 0) {
+    std::printf("%-34s skipped: dropping the page cache needs root\n", "Second cold scan");
+    return;
+  }
+  const double cold = bench::Median("cold scan again", 0);
+  const double first = bench::Median("cold scan first", 0);
+  std::snprintf(figures, sizeof figures, "%.0f ms vs first %.0f ms", cold * 1000, first * 1000);
+  bench::PrintTarget("Second cold scan of 100,000 archives", figures, first > 0 ? cold / first : 0,
+                     1);
+  const double roms = static_cast<double>(bench::FolderOfSmallArchives().roms);
+  bench::PrintTarget("Peak memory a ROM, second cold scan", "peak resident memory / ROMs",
+                     bench::Median("cold scan again peak kB", 0) * 1024 / roms, 400, " B");
 }
 
 // The folder of 100,000 small archives, where the disk rather than the processor limits a cold
@@ -164,6 +291,7 @@ void PrintTargets() {
   PrintPeakMemory("Peak memory, scan", "scan");
   PrintPeakMemory("Peak memory, scan with -x", "scan -x");
   PrintPeakMemory("Peak memory, -x on a 2 GB member", "huge -x");
+  PrintSecondRuns();
   PrintSmallArchives();
   // Shown only: each level costs the system more than a file does (opening, listing and
   // closing a folder), so the ratio tells the walk's growth, not a fixed bound.

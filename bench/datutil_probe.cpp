@@ -6,6 +6,9 @@
 //   datutil_probe inflate FOLDER      the floor of the second: on one thread, inflates every
 //                                     member with zlib a piece at a time and hashes it
 //                                     (SHA-1 from libcrypto, CRC-32 from zlib)
+//   datutil_probe scan|scan-x FOLDER CACHE
+//                                     the scan as the tool runs it with its hash cache in the
+//                                     file CACHE: read before the scan, written after it
 // Each prints the seconds taken, the process's peak resident memory in kB, and the processor
 // seconds its threads took together.
 #include <zlib.h>
@@ -19,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "datutil/hash_cache.h"
+#include "datutil/hash_cache_file.h"
 #include "datutil/scan.h"
 #include "datutil/zip_reader.h"
 #include "peak_memory.h"
@@ -133,27 +138,38 @@ void Inflate(const fs::path& folder) {
   inflateEnd(&stream);
 }
 
-void Scan(const fs::path& folder, datutil::ExtraDigest extraDigest) {
-  const datutil::ScanResult result = datutil::ScanFolder(folder, {.extraDigest = extraDigest});
+void Scan(const fs::path& folder, datutil::ExtraDigest extraDigest, const fs::path& cacheFile) {
+  datutil::HashCache cache(datutil::HashCache::Clock::now());
+  datutil::ScanOptions options{.extraDigest = extraDigest};
+  if (!cacheFile.empty()) {
+    datutil::LoadHashCache(cacheFile, cache);
+    options.cache = &cache;
+  }
+  const datutil::ScanResult result = datutil::ScanFolder(folder, options);
   if (!result.error.empty() || result.games.empty()) throw std::runtime_error("scan failed");
+  if (cacheFile.empty()) return;
+  if (const std::string error = datutil::SaveHashCache(cacheFile, cache); !error.empty()) {
+    throw std::runtime_error("cannot write the cache: " + error);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: datutil_probe scan|scan-x|directories|inflate FOLDER\n", stderr);
+  if (argc != 3 && argc != 4) {
+    std::fputs("usage: datutil_probe scan|scan-x|directories|inflate FOLDER [CACHE]\n", stderr);
     return 2;
   }
   const std::string_view mode = argv[1];
   const fs::path folder = argv[2];
+  const fs::path cacheFile = argc == 4 ? argv[3] : "";
   const Clock::time_point start = Clock::now();
   const std::clock_t processorStart = std::clock();
   try {
     if (mode == "scan") {
-      Scan(folder, datutil::ExtraDigest::kNone);
+      Scan(folder, datutil::ExtraDigest::kNone, cacheFile);
     } else if (mode == "scan-x") {
-      Scan(folder, datutil::ExtraDigest::kSha1);
+      Scan(folder, datutil::ExtraDigest::kSha1, cacheFile);
     } else if (mode == "directories") {
       Directories(folder);
     } else if (mode == "inflate") {

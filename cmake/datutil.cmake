@@ -13,6 +13,7 @@ find_package(ZLIB REQUIRED)
 if(WIN32)
   set(datutil_platform_sources
     src/datutil/deflate_zlib.cpp
+    src/platform/win32/cache_folder.cpp
     src/platform/win32/digest.cpp
     src/platform/win32/file_identity.cpp
     src/platform/win32/folder.cpp
@@ -31,6 +32,7 @@ else()
   pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
   set(datutil_platform_sources
     src/datutil/deflate_libdeflate.cpp
+    src/platform/posix/cache_folder.cpp
     src/platform/posix/digest.cpp
     src/platform/posix/file_identity.cpp
     src/platform/posix/folder.cpp
@@ -40,6 +42,7 @@ else()
   set(datutil_platform_libraries OpenSSL::Crypto PkgConfig::LIBDEFLATE Iconv::Iconv)
   set(datutil_test_platform_sources
     src/datutil/scan_posix_test.cpp
+    src/platform/posix/cache_folder_test.cpp
     src/platform/posix/name_text_test.cpp
     src/platform/posix/random_access_file_test.cpp
   )
@@ -69,6 +72,8 @@ add_library(datutil_core STATIC
   src/datutil/chd_header.cpp
   src/datutil/dat.cpp
   src/datutil/game_reader.cpp
+  src/datutil/hash_cache.cpp
+  src/datutil/hash_cache_file.cpp
   src/datutil/name_clash.cpp
   src/datutil/reading_threads.cpp
   src/datutil/scan.cpp
@@ -112,6 +117,7 @@ endif()
 add_executable(datutil_tests
   src/datutil/chd_header_test.cpp
   src/datutil/dat_test.cpp
+  src/datutil/hash_cache_test.cpp
   # The archive reader and the scan, on archives made in the test.
   src/datutil/scan_test.cpp
   src/datutil/zip_reader_test.cpp
@@ -121,6 +127,7 @@ add_executable(datutil_tests
 target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing ZLIB::ZLIB GTest::gtest
   GTest::gtest_main)
 gtest_discover_tests(datutil_tests
+  PROPERTIES ENVIRONMENT "DATDESK_CACHE_FOLDER=${test_cache_folder}"
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
 
@@ -201,11 +208,12 @@ endif()
 # program under Wine does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
-  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches NothingToLose Interrupted)
+  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches NothingToLose Interrupted
+    Cache)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
   set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches LinuxNothingToLose
-    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel)
+    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel Cache)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

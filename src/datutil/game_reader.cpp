@@ -53,6 +53,7 @@ GameReader::GameReader(const ScanOptions& options, ProgressReporter& progress,
                        const std::atomic<bool>& watchForDisk)
     : extraDigest_(options.extraDigest),
       stopRequested_(options.stopRequested),
+      cache_(options.cache),
       progress_(progress),
       watchForDisk_(watchForDisk) {}
 
@@ -85,8 +86,11 @@ std::unique_ptr<platform::Digest> GameReader::extraDigest() const {
 }
 
 void GameReader::finishDigest(std::unique_ptr<platform::Digest> digest, Rom& rom) const {
-  if (!digest) return;
-  (extraDigest_ == ExtraDigest::kSha1 ? rom.sha1 : rom.md5) = digest->finishHex();
+  if (digest) digestOf(rom) = digest->finishHex();
+}
+
+std::string& GameReader::digestOf(Rom& rom) const {
+  return extraDigest_ == ExtraDigest::kMd5 ? rom.md5 : rom.sha1;
 }
 
 void GameReader::readBytes(std::uint64_t bytes) {
@@ -115,6 +119,7 @@ bool GameReader::readArchive(const Job& job, Game& game, Outcome& outcome) {
     return false;
   }
   game.roms.reserve(directory.members.size());
+  if (takeMembersFromCache(*archive, directory, game)) return true;
   for (const ZipMember& member : directory.members) {
     if (member.isFolder) continue;
     error = checkMember(*archive, member, game);
@@ -123,7 +128,41 @@ bool GameReader::readArchive(const Job& job, Game& game, Outcome& outcome) {
       return false;
     }
   }
+  recordMembers(*archive, directory, game);
   return true;
+}
+
+// Only a further digest makes an archive's members worth keeping: without one, the directory,
+// read anyway, holds all the dat needs. A cached archive was read whole and found sound, so
+// its members need no reading again.
+bool GameReader::takeMembersFromCache(const platform::RandomAccessFile& archive,
+                                      const ZipDirectory& directory, Game& game) {
+  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone) return false;
+  std::optional<std::vector<std::string>> digests =
+      cache_->memberDigests(archive.stamp(), extraDigest_, directory.members);
+  if (!digests) return false;
+  auto digest = digests->begin();
+  for (const ZipMember& member : directory.members) {
+    if (member.isFolder) continue;
+    Rom rom{member.name, member.size, member.crc32};
+    digestOf(rom) = std::move(*digest++);
+    game.roms.push_back(std::move(rom));
+  }
+  return true;
+}
+
+void GameReader::recordMembers(const platform::RandomAccessFile& archive,
+                               const ZipDirectory& directory, Game& game) const {
+  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone) return;
+  std::vector<CachedMember> members;
+  members.reserve(game.roms.size());
+  auto rom = game.roms.begin();
+  for (const ZipMember& member : directory.members) {
+    if (member.isFolder) continue;
+    members.push_back(
+        {member.name, member.size, member.crc32, member.localHeaderOffset, digestOf(*rom++)});
+  }
+  cache_->recordArchive(archive.stamp(), extraDigest_, std::move(members));
 }
 
 // Without a further digest, the directory's size and CRC-32 serve as they are.
@@ -179,10 +218,23 @@ bool GameReader::readFolder(const Job& job, Game& game, Outcome& outcome) {
 std::string GameReader::readRom(platform::RandomAccessFile& file, const FolderFile& folderFile,
                                 Game& game) {
   Rom rom{folderFile.datName};
+  const std::optional<CachedFile> cached =
+      cache_ ? cache_->file(file.stamp(), extraDigest_) : std::nullopt;
+  if (cached) {
+    rom.size = file.size();
+    rom.crc32 = cached->crc32;
+    digestOf(rom) = cached->digest;
+    game.roms.push_back(std::move(rom));
+    return {};
+  }
   if (watchForDisk_) file.noticeDiskWaits();
   const std::string error = hashFile(file, rom);
   waitedOnDisk_ = waitedOnDisk_ || file.waitedOnDisk();
   if (!error.empty()) return "cannot read: " + error;
+  // A file that grew or shrank while it was read is no longer the one its stamp describes.
+  if (cache_ && rom.size == file.size()) {
+    cache_->recordFile(file.stamp(), extraDigest_, {rom.crc32, digestOf(rom)});
+  }
   game.roms.push_back(std::move(rom));
   return {};
 }

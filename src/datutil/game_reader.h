@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "datutil/hash_cache.h"
 #include "datutil/scan.h"
 #include "datutil/scan_job.h"
 #include "datutil/scan_progress.h"
@@ -46,9 +47,15 @@ class GameReader {
   std::string readDisk(platform::RandomAccessFile& file, const Job& job,
                        const FolderFile& folderFile, Game& game, Outcome& outcome);
   std::string hashFile(platform::RandomAccessFile& file, Rom& rom);
+  std::string& digestOf(Rom& rom) const;
+  bool takeMembersFromCache(const platform::RandomAccessFile& archive,
+                            const ZipDirectory& directory, Game& game);
+  void recordMembers(const platform::RandomAccessFile& archive, const ZipDirectory& directory,
+                     Game& game) const;
 
   ExtraDigest extraDigest_;
   const std::function<bool()>& stopRequested_;
+  HashCache* cache_;
   ProgressReporter& progress_;
   const std::atomic<bool>& watchForDisk_;
   ZipReadBuffers zip_;

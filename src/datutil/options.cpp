@@ -88,10 +88,16 @@ const char* const kUsage =
     "              email, homepage, url, comment\n"
     "  -x          also the SHA-1 of every ROM (reads every ROM whole)\n"
     "  -m          with -x: MD5 instead of SHA-1\n"
+    "  --no-cache  read every file afresh, and leave the hash cache as it is\n"
     "  -? -h --help   this text\n"
     "  --version   the version\n"
     "  --          ends the switches: a source folder whose name starts with -\n"
     "A value follows its switch glued or as the next argument. The log is datutil.log.\n"
+    "What is read whole (folder games' files; with -x archive members) is kept in\n"
+    "$XDG_CACHE_HOME/datdesk/datutil.cache, else ~/.cache/datdesk/datutil.cache\n"
+    "(%LOCALAPPDATA%\\DatDesk\\datutil.cache on Windows), known by each file's\n"
+    "device, inode, size, modification and change times; a file changed in any of\n"
+    "them is read again. Entries unused for 60 days are dropped; it stays within 64 MB.\n"
     "Exit status:\n"
     "  0      the dat written, nothing left out\n"
     "  1      the dat written, with games left out or the log not written\n"
@@ -112,6 +118,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     if (IsUsageSwitch(argument)) {
       parsed.outcome = ParsedArguments::Outcome::kShowUsage;
       return parsed;
+    }
+    if (argument == "--no-cache") {
+      options.useCache = false;
+      continue;
     }
     if (argument == "--version") {
       parsed.outcome = ParsedArguments::Outcome::kShowVersion;

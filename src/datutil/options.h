@@ -15,7 +15,8 @@ struct Options {
   DatFormat format = DatFormat::kListInfo;
   DatHeader header;
   ExtraDigest extraDigest = ExtraDigest::kNone;
-  std::string source;  // UTF-8
+  bool useCache = true;  // --no-cache reads every file afresh and leaves the cache alone
+  std::string source;    // UTF-8
 };
 
 struct ParsedArguments {

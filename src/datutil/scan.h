@@ -12,6 +12,8 @@
 
 namespace datutil {
 
+class HashCache;
+
 struct ScanProgress {
   std::size_t archivesDone = 0;  // games, archives and folders alike
   std::size_t archivesTotal = 0;
@@ -27,6 +29,9 @@ struct ScanOptions {
   // Asked from the scanning threads between games and between the pieces they read; once it
   // says yes, the scan ends soon after, its result incomplete, and nothing of it runs on.
   std::function<bool()> stopRequested;
+  // What earlier scans read whole, looked up before a file is read and given what is read;
+  // none reads everything.
+  HashCache* cache = nullptr;
 };
 
 struct ScanResult {
@@ -38,6 +43,7 @@ struct ScanResult {
   std::uint64_t romCount = 0;
   std::uint64_t romBytes = 0;  // uncompressed
   std::uint64_t diskCount = 0;
+  std::uint64_t filesFromCache = 0;               // folder files and archives not read again
   std::vector<platform::FileIdentity> filesRead;  // sorted: what a dat must not be written over
 };
 

@@ -10,11 +10,14 @@
 #include <system_error>
 
 #include "datutil/dat_text.h"
+#include "datutil/hash_cache.h"
+#include "datutil/hash_cache_file.h"
 #include "datutil/listinfo_writer.h"
 #include "datutil/options.h"
 #include "datutil/output_clash.h"
 #include "datutil/progress_line.h"
 #include "datutil/scan.h"
+#include "datutil/scan_job.h"
 #include "datutil/xml_writer.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
@@ -106,9 +109,10 @@ class ChannelProgress {
 // Once a stop is requested, the progress line says no more: the word that the run stopped
 // comes last. The scan then ends soon, and its result is of no use.
 std::optional<ScanResult> ScanUnlessStopped(const Options& options, const Console& console,
-                                            const StopRequest& stop) {
+                                            const StopRequest& stop, HashCache* cache) {
   ScanOptions scanOptions;
   scanOptions.extraDigest = options.extraDigest;
+  scanOptions.cache = cache;
   scanOptions.stopRequested = [&stop] { return stop.requested(); };
   std::optional<ProgressLine> progressLine;
   if (console.errorIsTerminal) progressLine.emplace(console.writeError);
@@ -204,6 +208,39 @@ std::string WhyNoGames(const Options& options, const ScanResult& scan) {
   return "no games found in " + DatText(options.source);
 }
 
+// The cache can only cost time: one that cannot be read is as none, and one that cannot be
+// written, even for want of memory, leaves the run as it would have gone, with a line in the
+// log.
+class CacheUse {
+ public:
+  explicit CacheUse(const Options& options)
+      : cache_(HashCache::Clock::now()), file_(options.useCache ? HashCacheFile() : "") {
+    try {
+      if (!file_.empty()) LoadHashCache(file_, cache_);
+    } catch (const std::exception&) {
+      // What was taken before the failure is whole entries; the rest is read from the files.
+    }
+  }
+  HashCache* cache() { return file_.empty() ? nullptr : &cache_; }
+  // Returns the log's line on why the cache was not written, or empty text.
+  std::string save(const Options& options) {
+    if (!options.useCache) return {};
+    if (file_.empty()) return "noted: no folder for the hash cache: every file was read";
+    std::string error;
+    try {
+      error = SaveHashCache(file_, cache_);
+    } catch (const std::exception& exception) {
+      error = exception.what();
+    }
+    if (error.empty()) return {};
+    return "noted: cannot write the hash cache " + DatText(PathText(file_)) + ": " + error;
+  }
+
+ private:
+  HashCache cache_;
+  std::filesystem::path file_;
+};
+
 int ScanAndWrite(const Options& options, const Console& console, const StopRequest& stop) {
   // Held until the dat and the log are both written, so that they come from one run.
   const platform::FileLock lock(options.output);
@@ -211,7 +248,9 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
   if (!lock.inTheWay().empty()) return LockInTheWay(lock, console);
   Log log(options);
   const auto start = std::chrono::steady_clock::now();
-  const std::optional<ScanResult> scanned = ScanUnlessStopped(options, console, stop);
+  CacheUse cacheUse(options);
+  const std::optional<ScanResult> scanned =
+      ScanUnlessStopped(options, console, stop, cacheUse.cache());
   log.line("source: " + DatText(options.source));
   if (!scanned) return Stopped(log, console, stop);
   const ScanResult& scan = *scanned;
@@ -223,10 +262,14 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
   log.line("scanned: " + std::to_string(scan.games.size()) + " games, " +
            std::to_string(scan.romCount) + " ROMs, " + std::to_string(scan.diskCount) + " disks, " +
            std::to_string(scan.romBytes) + " bytes in " +
-           Seconds(std::chrono::steady_clock::now() - start));
+           Seconds(std::chrono::steady_clock::now() - start) + ", " +
+           std::to_string(scan.filesFromCache) + " files from the cache");
   for (const Finding& finding : scan.findings) {
     log.line((finding.leftOut ? "left out: " : "noted: ") + FindingLine(finding));
     if (finding.leftOut) console.writeError("datutil: " + FindingLine(finding) + "\n");
+  }
+  if (const std::string cacheNote = cacheUse.save(options); !cacheNote.empty()) {
+    log.line(cacheNote);
   }
   if (scan.games.empty()) {
     return NothingWritten(WhyNoGames(options, scan) + ": nothing written", log, console);

@@ -10,6 +10,7 @@ usage: tool_test.py --tool PROGRAM [--tool ...] [--crlf] [unittest arguments]
 """
 
 import argparse
+import atexit
 import json
 import os
 import pty
@@ -48,6 +49,24 @@ def parse_options():
 # The tool under test, and whether its dats end their lines as Windows does.
 OPTIONS, UNITTEST_ARGUMENTS = parse_options()
 TOOL, CRLF = OPTIONS.tool, OPTIONS.crlf
+
+
+def cache_environment(folder):
+    """The environment that gives the tool the hash cache's folder in folder: XDG_CACHE_HOME on
+    Linux; on Windows DATDESK_CACHE_FOLDER (as Wine names the Unix path), since Wine sets
+    LOCALAPPDATA itself."""
+    if not CRLF:
+        environment = dict(os.environ, XDG_CACHE_HOME=folder)
+        environment.pop("DATDESK_CACHE_FOLDER", None)
+        return environment
+    return dict(os.environ, DATDESK_CACHE_FOLDER="Z:" + os.path.join(folder, "datdesk")
+                .replace("/", "\\"))
+
+
+# No run of the tests ever reads or writes the user's own hash cache.
+SHARED_CACHE_HOME = tempfile.mkdtemp(prefix="datutil-test-cache-")
+os.environ.update(cache_environment(SHARED_CACHE_HOME))
+atexit.register(shutil.rmtree, SHARED_CACHE_HOME, True)
 
 
 # --- reading a dat back ---------------------------------------------------------------------
@@ -194,9 +213,9 @@ class Run:
                               .splitlines(keepends=True) if not line.startswith("wine-run: "))
 
 
-def run_tool(folder, arguments):
+def run_tool(folder, arguments, env=None):
     completed = subprocess.run(TOOL + arguments, cwd=folder, capture_output=True,
-                               timeout=RUN_TIMEOUT)
+                               timeout=RUN_TIMEOUT, env=env)
     run = Run(completed)
     for sanitizer_report in ("Sanitizer", "runtime error:"):
         assert sanitizer_report not in run.stderr, run.stderr
@@ -332,7 +351,8 @@ class ExpectedDats(FixtureTest):
         games = self.manifest["games"].values()
         roms = sum(len(game["roms"]) for game in games)
         self.assertRegex(scanned[0],
-                         r"^scanned: %d games, %d ROMs, 0 disks, \d+ bytes in \d+\.\d\d s$"
+                         r"^scanned: %d games, %d ROMs, 0 disks, \d+ bytes in \d+\.\d\d s, "
+                         r"\d+ files from the cache$"
                          % (len(games), roms))
         self.assertTrue(any("loose.txt" in line for line in lines if line.startswith("noted: ")),
                         lines)
@@ -1319,6 +1339,132 @@ class Channel(LongRun):
                 _, errors = process.communicate(timeout=RUN_TIMEOUT)
                 self.assertEqual(process.returncode, 128 + signal.SIGTERM, errors)
                 self.assertEqual(self.dat(), self.OLD)
+
+
+class Cache(FixtureTest):
+    """What a run reads whole is kept in the user's cache folder by each file's stamp: a second
+    run on an unchanged folder reads the stamps alone and writes the same dat."""
+
+    def setUp(self):
+        super().setUp()
+        self.cache_home = tempfile.mkdtemp(prefix="datutil-cache-")
+        self.addCleanup(shutil.rmtree, self.cache_home, True)
+        # A file changed within two seconds of a run's start is not kept: the fixture ages first.
+        time.sleep(2.2)
+
+    def run_cached(self, *arguments, cache_home=None):
+        return run_tool(self.folder, list(arguments),
+                        cache_environment(cache_home or self.cache_home))
+
+    def from_the_cache(self):
+        scanned = [line for line in self.log_lines() if line.startswith("scanned: ")]
+        return int(re.search(r", (\d+) files from the cache$", scanned[0]).group(1))
+
+    def files_read_whole(self, source, with_x):
+        """The folder games' files, but for disks, and with -x the archives too."""
+        count = 0
+        for entry in os.scandir(self.path(source)):
+            if entry.is_dir():
+                count += sum(not name.lower().endswith(".chd")
+                             for _, _, files in os.walk(entry.path) for name in files)
+            elif with_x and entry.name.lower().endswith(".zip"):
+                count += 1
+        return count
+
+    def assert_writes(self, case, run, cached):
+        arguments, output, expected, _ = case
+        self.assertEqual(run.status, 0, run.stderr)
+        self.assertEqual(read_text(self.path(output)),
+                         as_written(read_text(os.path.join(TESTDATA, expected))))
+        self.assertEqual(self.from_the_cache(), cached)
+
+    def test_the_second_run_writes_the_same_dat_from_the_cache(self):
+        for case in ExpectedDats.CASES:
+            arguments = case[0]
+            with self.subTest(expected=case[2]):
+                shutil.rmtree(self.cache_home)
+                self.assert_writes(case, self.run_cached(*arguments), 0)
+                self.assert_writes(case, self.run_cached(*arguments),
+                                   self.files_read_whole(arguments[-1], "-x" in arguments))
+                self.assert_writes(case, self.run_cached("--no-cache", *arguments), 0)
+
+    def test_a_file_replaced_with_the_same_size_and_times_is_read_again(self):
+        arguments, output = ExpectedDats.CASES[1][0], ExpectedDats.CASES[1][1]  # -x
+        self.assertEqual(self.run_cached(*arguments).status, 0)
+        # The ROM written over where it is, as a copy over it does; its times then set back.
+        rom = self.path(os.path.join("games", "Folder Game", "a&b 'c'.bin"))
+        times = os.stat(rom)
+        with open(rom, "r+b") as file:
+            file.write(b"WXYZ")
+        os.utime(rom, ns=(times.st_atime_ns, times.st_mtime_ns))
+        # The archive replaced by a file of its size and times whose first member's data is
+        # damaged, as `touch -r` leaves it: read again, it is left out.
+        archive = self.path(os.path.join("games", "pacman.zip"))
+        with open(archive, "rb") as file:
+            data = bytearray(file.read())
+        name_length, extra_length = struct.unpack_from("<HH", data, 26)
+        data[30 + name_length + extra_length] ^= 0xFF
+        with open(archive + ".new", "wb") as file:
+            file.write(data)
+        shutil.copystat(archive, archive + ".new")
+        os.replace(archive + ".new", archive)
+
+        run = self.run_cached(*arguments)
+        self.assertEqual(run.status, 1, run.stderr)
+        self.assertEqual(self.from_the_cache(), self.files_read_whole("games", True) - 2)
+        self.assertEqual(len(left_out_lines(self, "games", "pacman.zip")), 1, self.log_lines())
+        _, games = self.read_dat(output, False)
+        self.assertEqual(games["Folder Game"]["a&b 'c'.bin"]["crc"],
+                         "%08x" % zlib.crc32(b"WXYZ"))
+        self.assertNotIn("pacman", games)
+
+    def test_a_broken_cache_costs_a_full_read_and_is_written_anew(self):
+        case = ExpectedDats.CASES[1]
+        self.run_cached(*case[0])
+        cache_file = os.path.join(self.cache_home, "datdesk", "datutil.cache")
+        with open(cache_file, "rb") as file:
+            whole = file.read()
+        for what, broken in [("truncated", whole[:len(whole) // 2]), ("empty", b""),
+                             ("another format", b"\x00" * 4096),
+                             ("a byte changed", whole[:-1] + bytes([whole[-1] ^ 1]))]:
+            with self.subTest(what=what):
+                with open(cache_file, "wb") as file:
+                    file.write(broken)
+                self.assert_writes(case, self.run_cached(*case[0]), 0)
+                self.assert_writes(case, self.run_cached(*case[0]),
+                                   self.files_read_whole("games", True))
+
+    def test_a_cache_that_cannot_be_written_is_noted_and_the_run_goes_on(self):
+        # A file where the cache's folder should be: the folder cannot be made.
+        blocked = os.path.join(self.cache_home, "blocked")
+        with open(blocked, "wb") as file:
+            file.write(b"not a folder")
+        case = ExpectedDats.CASES[0]
+        for _ in range(2):
+            self.assert_writes(case, self.run_cached(*case[0], cache_home=blocked), 0)
+            self.assertTrue(any(line.startswith("noted: cannot write the hash cache ")
+                                for line in self.log_lines()), self.log_lines())
+            self.assertEqual(self.log_lines()[-1], "written: " + case[1])
+
+    def test_runs_at_once_on_one_cache_leave_it_whole(self):
+        # Each in a folder of its own, as the runs of different dats share their folder's log.
+        runs = []
+        for at, (arguments, _, _, _) in enumerate(ExpectedDats.CASES):
+            os.mkdir(self.path("run%d" % at))
+            runs.append(subprocess.Popen(
+                TOOL + arguments[:-1] + [os.path.join("..", arguments[-1])],
+                cwd=self.path("run%d" % at), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                env=cache_environment(self.cache_home)))
+        for process in runs:
+            _, errors = process.communicate(timeout=RUN_TIMEOUT)
+            self.assertEqual(process.returncode, 0, errors)
+        for at, (_, output, expected, _) in enumerate(ExpectedDats.CASES):
+            self.assertEqual(read_text(self.path(os.path.join("run%d" % at, output))),
+                             as_written(read_text(os.path.join(TESTDATA, expected))))
+        self.assertEqual(os.listdir(os.path.join(self.cache_home, "datdesk")), ["datutil.cache"])
+        run = self.run_cached(*ExpectedDats.CASES[1][0])
+        self.assertEqual(run.status, 0, run.stderr)
+        self.assertGreater(self.from_the_cache(), 0)
 
 
 # On Linux a stop over the channel ends the run as SIGTERM does.

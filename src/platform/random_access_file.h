@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_identity.h"
+#include "platform/file_stamp.h"
 
 namespace platform {
 
@@ -29,8 +30,10 @@ class RandomAccessFile {
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
 
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const { return stamp_.size; }
   FileIdentity identity() const { return identity_; }
+  // As it was when opened.
+  const FileStamp& stamp() const { return stamp_; }
   // Reads up to buffer.size() bytes at offset; returns how many were read (fewer only at the
   // end of the file), or -1 with error set on a read error.
   std::int64_t readAt(std::uint64_t offset, std::span<std::byte> buffer, std::string& error);
@@ -42,10 +45,10 @@ class RandomAccessFile {
 
  private:
   struct Handle;
-  RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size, FileIdentity identity);
+  RandomAccessFile(std::unique_ptr<Handle> handle, FileIdentity identity, const FileStamp& stamp);
   std::unique_ptr<Handle> handle_;
-  std::uint64_t size_ = 0;
   FileIdentity identity_;
+  FileStamp stamp_;
   bool noticeDiskWaits_ = false;
   bool waitedOnDisk_ = false;
 };

@@ -38,8 +38,18 @@ int OpenRegular(int folder, const std::filesystem::path& path, struct stat& stat
   return fd;
 }
 
-std::uint64_t SizeOf(const struct stat& status) {
-  return static_cast<std::uint64_t>(status.st_size);
+std::int64_t Nanoseconds(const timespec& time) {
+  return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileStamp StampFromStatus(const struct stat& status) {
+  FileStamp stamp;
+  stamp.volume = static_cast<std::uint64_t>(status.st_dev);
+  stamp.id = {static_cast<std::uint64_t>(status.st_ino), 0};
+  stamp.size = static_cast<std::uint64_t>(status.st_size);
+  stamp.modified = Nanoseconds(status.st_mtim);
+  stamp.changed = Nanoseconds(status.st_ctim);
+  return stamp;
 }
 
 // Cleared once a file system says it cannot read without waiting, so that every later read
@@ -56,9 +66,9 @@ struct RandomAccessFile::Handle {
   int fd;
 };
 
-RandomAccessFile::RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size,
-                                   FileIdentity identity)
-    : handle_(std::move(handle)), size_(size), identity_(identity) {}
+RandomAccessFile::RandomAccessFile(std::unique_ptr<Handle> handle, FileIdentity identity,
+                                   const FileStamp& stamp)
+    : handle_(std::move(handle)), identity_(identity), stamp_(stamp) {}
 
 RandomAccessFile::~RandomAccessFile() = default;
 
@@ -68,7 +78,7 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::filesystem::
   const int fd = OpenRegular(AT_FDCWD, path, status, error);
   if (fd < 0) return nullptr;
   return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(
-      std::make_unique<Handle>(fd), SizeOf(status), IdentityFromStatus(status)));
+      std::make_unique<Handle>(fd), IdentityFromStatus(status), StampFromStatus(status)));
 }
 
 std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
@@ -78,7 +88,7 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
   const int fd = OpenRegular(folder.handle_->fd, name, status, error);
   if (fd < 0) return nullptr;
   return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(
-      std::make_unique<Handle>(fd), SizeOf(status), IdentityFromStatus(status)));
+      std::make_unique<Handle>(fd), IdentityFromStatus(status), StampFromStatus(status)));
 }
 
 std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte> buffer,

@@ -3,12 +3,56 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/win32/error_text.h"
 #include "platform/win32/folder_handle.h"
 #include "platform/win32/identity_from_information.h"
 
 namespace platform {
+namespace {
+
+// From 100-nanosecond steps since 1601 to nanoseconds since 1970.
+std::int64_t Nanoseconds(LARGE_INTEGER time) {
+  constexpr std::int64_t kStepsBefore1970 = 116'444'736'000'000'000;
+  return (time.QuadPart - kStepsBefore1970) * 100;
+}
+
+// FILE_ID_INFO and its class, which the headers declare only for Windows 8 and later, the
+// build being for Windows 7, where the call refuses the class.
+struct FileIdInformation {
+  ULONGLONG volumeSerialNumber;
+  BYTE fileId[16];
+};
+constexpr auto kFileIdInfo = static_cast<FILE_INFO_BY_HANDLE_CLASS>(18);
+
+// The 64-bit file index of the older call is not unique on ReFS, so the 128-bit id is taken
+// where the system gives it.
+void TakeFileId(HANDLE file, const BY_HANDLE_FILE_INFORMATION& information, FileStamp& stamp) {
+  FileIdInformation id{};
+  if (GetFileInformationByHandleEx(file, kFileIdInfo, &id, sizeof id)) {
+    stamp.volume = id.volumeSerialNumber;
+    std::memcpy(stamp.id.data(), id.fileId, sizeof id.fileId);
+    return;
+  }
+  const FileIdentity identity = IdentityFromInformation(information);
+  stamp.volume = identity.volume;
+  stamp.id = {identity.index, 0};
+}
+
+// Returns false when the times cannot be had.
+bool TakeStamp(HANDLE file, const BY_HANDLE_FILE_INFORMATION& information, FileStamp& stamp) {
+  FILE_BASIC_INFO times{};
+  if (!GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)) return false;
+  TakeFileId(file, information, stamp);
+  stamp.size =
+      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  stamp.modified = Nanoseconds(times.LastWriteTime);
+  stamp.changed = Nanoseconds(times.ChangeTime);
+  return true;
+}
+
+}  // namespace
 
 struct RandomAccessFile::Handle {
   explicit Handle(HANDLE file) : file(file) {}
@@ -18,9 +62,9 @@ struct RandomAccessFile::Handle {
   HANDLE file;
 };
 
-RandomAccessFile::RandomAccessFile(std::unique_ptr<Handle> handle, std::uint64_t size,
-                                   FileIdentity identity)
-    : handle_(std::move(handle)), size_(size), identity_(identity) {}
+RandomAccessFile::RandomAccessFile(std::unique_ptr<Handle> handle, FileIdentity identity,
+                                   const FileStamp& stamp)
+    : handle_(std::move(handle)), identity_(identity), stamp_(stamp) {}
 
 RandomAccessFile::~RandomAccessFile() = default;
 
@@ -40,10 +84,13 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::Open(const std::filesystem::
     error = "not a regular file";
     return nullptr;
   }
-  const std::uint64_t size =
-      (static_cast<std::uint64_t>(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+  FileStamp stamp;
+  if (!TakeStamp(file, information, stamp)) {
+    error = win32::SystemErrorText(GetLastError());
+    return nullptr;
+  }
   return std::unique_ptr<RandomAccessFile>(
-      new RandomAccessFile(std::move(handle), size, IdentityFromInformation(information)));
+      new RandomAccessFile(std::move(handle), IdentityFromInformation(information), stamp));
 }
 
 std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,

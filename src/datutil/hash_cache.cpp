@@ -1,0 +1,330 @@
+#include "datutil/hash_cache.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <span>
+#include <utility>
+
+#include "datutil/deflate.h"
+
+// An entry in the file: the stamp (volume, the two halves of the id, size, modification and
+// change time: 6 x 8 bytes), whether it is an archive (1 byte), the digest asked for (1 byte:
+// 0 none, 1 SHA-1, 2 MD5), when it was last used (8 bytes, seconds since 1970); then a folder
+// file's CRC-32 (4 bytes) and digest (1 byte of length, the hex), or an archive's count of
+// members (4 bytes) and each member's name (2 bytes of length, the name), size (8), CRC-32
+// (4), local header's offset (8) and digest (1 byte of length, the hex).
+namespace datutil {
+namespace {
+
+constexpr std::array<char, 8> kMagic = {'D', 'a', 't', 'D', 's', 'k', 'H', 'C'};
+constexpr std::uint32_t kVersion = 1;
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kMinMemberSize = 2 + 8 + 4 + 8 + 1;
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+
+std::int64_t SinceEpoch(HashCache::Clock::time_point time) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+}
+
+std::size_t HexLength(ExtraDigest digest) {
+  switch (digest) {
+    case ExtraDigest::kSha1:
+      return 40;
+    case ExtraDigest::kMd5:
+      return 32;
+    case ExtraDigest::kNone:
+      break;
+  }
+  return 0;
+}
+
+bool IsDigestOf(std::string_view hex, ExtraDigest digest) {
+  return hex.size() == HexLength(digest) && std::all_of(hex.begin(), hex.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+class Writer {
+ public:
+  explicit Writer(std::string& bytes) : bytes_(bytes) {}
+  void number(std::uint64_t value, int size) {
+    for (int at = 0; at < size; ++at) bytes_ += static_cast<char>(value >> (8 * at));
+  }
+  void text(std::string_view text, int lengthSize) {
+    number(text.size(), lengthSize);
+    bytes_ += text;
+  }
+
+ private:
+  std::string& bytes_;
+};
+
+// Every read is checked against what is left, so that no length in the file can lead a read
+// past its end or ask for more memory than the file holds.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : rest_(bytes) {}
+  bool number(std::uint64_t& value, int size) {
+    if (rest_.size() < static_cast<std::size_t>(size)) return false;
+    value = 0;
+    for (int at = size - 1; at >= 0; --at) {
+      value = value << 8 | static_cast<unsigned char>(rest_[static_cast<std::size_t>(at)]);
+    }
+    rest_.remove_prefix(static_cast<std::size_t>(size));
+    return true;
+  }
+  bool text(std::string& text, int lengthSize) {
+    std::uint64_t length = 0;
+    if (!number(length, lengthSize) || length > rest_.size()) return false;
+    text = rest_.substr(0, length);
+    rest_.remove_prefix(length);
+    return true;
+  }
+  std::size_t left() const { return rest_.size(); }
+  void skip(std::size_t size) { rest_.remove_prefix(std::min(size, rest_.size())); }
+
+ private:
+  std::string_view rest_;
+};
+
+void WriteStamp(Writer& writer, const platform::FileStamp& stamp) {
+  for (const std::uint64_t field :
+       {stamp.volume, stamp.id[0], stamp.id[1], stamp.size,
+        static_cast<std::uint64_t>(stamp.modified), static_cast<std::uint64_t>(stamp.changed)}) {
+    writer.number(field, 8);
+  }
+}
+
+bool ReadStamp(Reader& reader, platform::FileStamp& stamp) {
+  std::uint64_t modified = 0;
+  std::uint64_t changed = 0;
+  const bool read = reader.number(stamp.volume, 8) && reader.number(stamp.id[0], 8) &&
+                    reader.number(stamp.id[1], 8) && reader.number(stamp.size, 8) &&
+                    reader.number(modified, 8) && reader.number(changed, 8);
+  stamp.modified = static_cast<std::int64_t>(modified);
+  stamp.changed = static_cast<std::int64_t>(changed);
+  return read;
+}
+
+bool ReadMember(Reader& reader, ExtraDigest digest, CachedMember& member) {
+  std::uint64_t crc = 0;
+  const bool read = reader.text(member.name, 2) && reader.number(member.size, 8) &&
+                    reader.number(crc, 4) && reader.number(member.localHeaderOffset, 8) &&
+                    reader.text(member.digest, 1);
+  member.crc32 = static_cast<std::uint32_t>(crc);
+  return read && IsDigestOf(member.digest, digest);
+}
+
+std::uint32_t Crc32Of(std::string_view bytes) {
+  return Crc32(0, std::as_bytes(std::span(bytes.data(), bytes.size())));
+}
+
+// The body of a whole cache of this version, or nothing.
+std::optional<std::string_view> BodyOf(std::string_view bytes, std::uint64_t& count) {
+  Reader header(bytes.substr(0, kHeaderSize));
+  if (bytes.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
+    return std::nullopt;
+  }
+  header.skip(kMagic.size());
+  std::uint64_t version = 0;
+  std::uint64_t length = 0;
+  std::uint64_t crc = 0;
+  std::uint64_t reserved = 0;
+  header.number(version, 4);
+  header.number(count, 4);
+  header.number(length, 8);
+  header.number(crc, 4);
+  header.number(reserved, 4);
+  const std::string_view body = bytes.substr(kHeaderSize);
+  if (version != kVersion || reserved != 0 || length != body.size() || crc != Crc32Of(body)) {
+    return std::nullopt;
+  }
+  return body;
+}
+
+}  // namespace
+
+std::size_t HashCache::KeyHash::operator()(const Key& key) const {
+  std::size_t hash = std::hash<std::uint64_t>()(key.stamp.id[0]);
+  for (const std::uint64_t field :
+       {key.stamp.id[1], key.stamp.volume, key.stamp.size,
+        static_cast<std::uint64_t>(key.stamp.modified ^ key.stamp.changed),
+        static_cast<std::uint64_t>(key.digest) * 2 + (key.isArchive ? 1 : 0)}) {
+    hash = hash * 1'099'511'628'211ULL ^ std::hash<std::uint64_t>()(field);
+  }
+  return hash;
+}
+
+HashCache::HashCache(Clock::time_point scanStart)
+    : scanStartNanoseconds_(SinceEpoch(scanStart)),
+      scanStartSeconds_(scanStartNanoseconds_ / kNanosecondsPerSecond) {}
+
+bool HashCache::racy(const platform::FileStamp& stamp) const {
+  const std::int64_t safelyBefore =
+      scanStartNanoseconds_ - std::chrono::nanoseconds(kRacyMargin).count();
+  return stamp.modified >= safelyBefore || stamp.changed >= safelyBefore;
+}
+
+HashCache::Entry* HashCache::find(const Key& key) {
+  const auto found = entries_.find(key);
+  return found == entries_.end() ? nullptr : &found->second;
+}
+
+void HashCache::markUsed(Entry& entry) {
+  entry.lastUsed = scanStartSeconds_;
+  ++hits_;
+  changed_ = true;
+}
+
+std::optional<CachedFile> HashCache::file(const platform::FileStamp& stamp, ExtraDigest digest) {
+  const std::lock_guard lock(mutex_);
+  Entry* entry = find({stamp, false, digest});
+  if (entry == nullptr) return std::nullopt;
+  markUsed(*entry);
+  return entry->file;
+}
+
+std::optional<std::vector<std::string>> HashCache::memberDigests(
+    const platform::FileStamp& stamp, ExtraDigest digest, const std::vector<ZipMember>& directory) {
+  const std::lock_guard lock(mutex_);
+  Entry* entry = find({stamp, true, digest});
+  if (entry == nullptr) return std::nullopt;
+  std::vector<std::string> digests;
+  digests.reserve(entry->members.size());
+  auto cached = entry->members.begin();
+  for (const ZipMember& member : directory) {
+    if (member.isFolder) continue;
+    if (cached == entry->members.end() || cached->name != member.name ||
+        cached->size != member.size || cached->crc32 != member.crc32 ||
+        cached->localHeaderOffset != member.localHeaderOffset) {
+      return std::nullopt;
+    }
+    digests.push_back(cached->digest);
+    ++cached;
+  }
+  if (cached != entry->members.end()) return std::nullopt;
+  markUsed(*entry);
+  return digests;
+}
+
+void HashCache::record(const Key& key, Entry entry) {
+  if (racy(key.stamp)) return;
+  entry.lastUsed = scanStartSeconds_;
+  const std::lock_guard lock(mutex_);
+  entries_.insert_or_assign(key, std::move(entry));
+  changed_ = true;
+}
+
+void HashCache::recordFile(const platform::FileStamp& stamp, ExtraDigest digest, CachedFile file) {
+  record({stamp, false, digest}, {0, std::move(file), {}});
+}
+
+void HashCache::recordArchive(const platform::FileStamp& stamp, ExtraDigest digest,
+                              std::vector<CachedMember> members) {
+  // A name longer than the file's field takes is none that a zip archive holds.
+  const bool fits = std::all_of(members.begin(), members.end(), [](const CachedMember& member) {
+    return member.name.size() <= 0xFFFF;
+  });
+  if (fits) record({stamp, true, digest}, {0, {}, std::move(members)});
+}
+
+std::size_t HashCache::size() const {
+  const std::lock_guard lock(mutex_);
+  return entries_.size();
+}
+
+bool HashCache::merge(std::string_view bytes) {
+  std::uint64_t count = 0;
+  const std::optional<std::string_view> body = BodyOf(bytes, count);
+  if (!body) return false;
+  std::vector<std::pair<Key, Entry>> read;
+  Reader reader(*body);
+  for (std::uint64_t at = 0; at < count; ++at) {
+    Key key;
+    Entry entry;
+    std::uint64_t isArchive = 0;
+    std::uint64_t digest = 0;
+    std::uint64_t lastUsed = 0;
+    if (!ReadStamp(reader, key.stamp) || !reader.number(isArchive, 1) ||
+        !reader.number(digest, 1) || !reader.number(lastUsed, 8) || isArchive > 1 || digest > 2) {
+      return false;
+    }
+    key.isArchive = isArchive == 1;
+    key.digest = static_cast<ExtraDigest>(digest);
+    entry.lastUsed = static_cast<std::int64_t>(lastUsed);
+    if (key.isArchive) {
+      std::uint64_t members = 0;
+      if (!reader.number(members, 4) || members > reader.left() / kMinMemberSize) return false;
+      entry.members.resize(members);
+      for (CachedMember& member : entry.members) {
+        if (!ReadMember(reader, key.digest, member)) return false;
+      }
+    } else {
+      std::uint64_t crc = 0;
+      if (!reader.number(crc, 4) || !reader.text(entry.file.digest, 1) ||
+          !IsDigestOf(entry.file.digest, key.digest)) {
+        return false;
+      }
+      entry.file.crc32 = static_cast<std::uint32_t>(crc);
+    }
+    read.emplace_back(key, std::move(entry));
+  }
+  if (reader.left() != 0) return false;
+  const std::lock_guard lock(mutex_);
+  for (auto& [key, entry] : read) entries_.try_emplace(key, std::move(entry));
+  return true;
+}
+
+std::string HashCache::bytes(std::size_t maxBytes) const {
+  const std::lock_guard lock(mutex_);
+  const std::int64_t unusedSince =
+      scanStartSeconds_ -
+      std::chrono::duration_cast<std::chrono::seconds>(kHashCacheUnusedFor).count();
+  std::vector<const std::pair<const Key, Entry>*> kept;
+  for (const auto& held : entries_) {
+    if (held.second.lastUsed >= unusedSince) kept.push_back(&held);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const auto* a, const auto* b) {
+    return a->second.lastUsed > b->second.lastUsed;
+  });
+  std::string body;
+  std::string encoded;
+  std::uint64_t count = 0;
+  for (const auto* held : kept) {
+    const auto& [key, entry] = *held;
+    encoded.clear();
+    Writer writer(encoded);
+    WriteStamp(writer, key.stamp);
+    writer.number(key.isArchive ? 1 : 0, 1);
+    writer.number(static_cast<std::uint64_t>(key.digest), 1);
+    writer.number(static_cast<std::uint64_t>(entry.lastUsed), 8);
+    if (key.isArchive) {
+      writer.number(entry.members.size(), 4);
+      for (const CachedMember& member : entry.members) {
+        writer.text(member.name, 2);
+        writer.number(member.size, 8);
+        writer.number(member.crc32, 4);
+        writer.number(member.localHeaderOffset, 8);
+        writer.text(member.digest, 1);
+      }
+    } else {
+      writer.number(entry.file.crc32, 4);
+      writer.text(entry.file.digest, 1);
+    }
+    // The most recently used first: what does not fit is what was used longest ago.
+    if (kHeaderSize + body.size() + encoded.size() > maxBytes) break;
+    body += encoded;
+    ++count;
+  }
+  std::string bytes(kMagic.begin(), kMagic.end());
+  Writer header(bytes);
+  header.number(kVersion, 4);
+  header.number(count, 4);
+  header.number(body.size(), 8);
+  header.number(Crc32Of(body), 4);
+  header.number(0, 4);
+  return bytes + body;
+}
+
+}  // namespace datutil

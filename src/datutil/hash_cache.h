@@ -1,0 +1,114 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "datutil/dat.h"
+#include "datutil/zip_reader.h"
+#include "platform/file_stamp.h"
+
+namespace datutil {
+
+// What a folder game's file gave when it was last read whole.
+struct CachedFile {
+  std::uint32_t crc32 = 0;
+  std::string digest;  // lowercase hex, of the kind asked for; empty without -x
+};
+
+// A member's further digest as -x found it, known by its place in the archive and what the
+// directory says of it, which is all a scan takes from an archive not read again.
+struct CachedMember {
+  std::string name;
+  std::uint64_t size = 0;
+  std::uint32_t crc32 = 0;
+  std::uint64_t localHeaderOffset = 0;
+  std::string digest;  // lowercase hex
+};
+
+// The bound on the cache: entries no run has used for this long are dropped, and of the rest
+// only the most recently used that fit in kMaxHashCacheBytes are kept.
+inline constexpr std::chrono::seconds kHashCacheUnusedFor{std::chrono::hours(24 * 60)};
+inline constexpr std::size_t kMaxHashCacheBytes = std::size_t{64} << 20;
+
+// A file whose modification or status change lies this close to the start of the scan that
+// read it, or after it, may change again within the same tick of its clock without its stamp
+// showing it (FAT keeps times in steps of two seconds), so it is not recorded.
+inline constexpr std::chrono::seconds kRacyMargin{2};
+
+// What earlier scans read whole, by the stamp of the file they read: so a scan of an unchanged
+// folder reads only the stamps. Lookups and records may come from any thread.
+//
+// The file is a header of 32 bytes (the magic "DatDskHC", the format's version, the count of
+// entries, the length of the body, the CRC-32 of the body and 4 zero bytes), then the entries
+// (see hash_cache.cpp); all numbers little-endian. Anything else, truncated or foreign, is no
+// cache: reading it gives an empty one.
+class HashCache {
+ public:
+  using Clock = std::chrono::system_clock;
+
+  // scanStart: when the scan that looks up and records started, so that files changed about
+  // then are not recorded; entries used are marked as used at that time.
+  explicit HashCache(Clock::time_point scanStart);
+
+  std::optional<CachedFile> file(const platform::FileStamp& stamp, ExtraDigest digest);
+  // The digests of an archive's members that are not folders, in directory order, when this
+  // very archive was read whole before and its directory still says the same of each.
+  std::optional<std::vector<std::string>> memberDigests(const platform::FileStamp& stamp,
+                                                        ExtraDigest digest,
+                                                        const std::vector<ZipMember>& directory);
+  void recordFile(const platform::FileStamp& stamp, ExtraDigest digest, CachedFile file);
+  // The members that are not folders, in directory order.
+  void recordArchive(const platform::FileStamp& stamp, ExtraDigest digest,
+                     std::vector<CachedMember> members);
+
+  // Folder files and archives that lookups found.
+  std::uint64_t hits() const { return hits_; }
+  // Whether anything was recorded or used since the cache was made: if not, the file on disk
+  // needs no writing.
+  bool changed() const { return changed_; }
+  std::size_t size() const;
+
+  // Takes the entries of a saved cache that this one lacks; bytes that are not a whole cache
+  // of this version are ignored. Returns whether they were one.
+  bool merge(std::string_view bytes);
+  // The file's bytes, within the bound.
+  std::string bytes(std::size_t maxBytes = kMaxHashCacheBytes) const;
+
+ private:
+  struct Key {
+    platform::FileStamp stamp;
+    bool isArchive = false;
+    ExtraDigest digest = ExtraDigest::kNone;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& key) const;
+  };
+  struct Entry {
+    std::int64_t lastUsed = 0;  // seconds since 1970
+    CachedFile file;
+    std::vector<CachedMember> members;
+  };
+
+  bool racy(const platform::FileStamp& stamp) const;
+  Entry* find(const Key& key);
+  void markUsed(Entry& entry);
+  void record(const Key& key, Entry entry);
+
+  std::int64_t scanStartNanoseconds_ = 0;
+  std::int64_t scanStartSeconds_ = 0;
+  mutable std::mutex mutex_;
+  std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::atomic<std::uint64_t> hits_{0};
+  std::atomic<bool> changed_{false};
+};
+
+}  // namespace datutil

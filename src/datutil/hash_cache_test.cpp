@@ -1,0 +1,257 @@
+#include "datutil/hash_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "datutil/deflate.h"
+
+namespace datutil {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kSha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
+constexpr const char* kMd5 = "900150983cd24fb0d6963f7d28e17f72";
+
+const HashCache::Clock::time_point kScanStart = HashCache::Clock::now();
+
+std::int64_t NanosecondsBefore(std::chrono::nanoseconds before) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             (kScanStart - before).time_since_epoch())
+      .count();
+}
+
+// A file last changed well before the scan.
+platform::FileStamp OldStamp(std::uint64_t inode) {
+  return {.volume = 7,
+          .id = {inode, 0},
+          .size = 3,
+          .modified = NanosecondsBefore(1h),
+          .changed = NanosecondsBefore(1h)};
+}
+
+ZipMember Member(const std::string& name, std::uint32_t crc, std::uint64_t offset) {
+  ZipMember member;
+  member.name = name;
+  member.size = 3;
+  member.crc32 = crc;
+  member.localHeaderOffset = offset;
+  member.isFolder = name.ends_with('/');
+  return member;
+}
+
+const std::vector<ZipMember> kDirectory = {Member("a.bin", 1, 0), Member("dir/", 0, 40),
+                                           Member("b.bin", 2, 80)};
+
+// A cache holding a folder file, its SHA-1 and MD5 forms, and an archive.
+std::string SavedCache() {
+  HashCache cache(kScanStart);
+  cache.recordFile(OldStamp(1), ExtraDigest::kNone, {0x352441c2, ""});
+  cache.recordFile(OldStamp(1), ExtraDigest::kSha1, {0x352441c2, kSha1});
+  cache.recordFile(OldStamp(2), ExtraDigest::kMd5, {5, kMd5});
+  cache.recordArchive(OldStamp(3), ExtraDigest::kSha1,
+                      {{"a.bin", 3, 1, 0, kSha1}, {"b.bin", 3, 2, 80, std::string(40, '0')}});
+  return cache.bytes();
+}
+
+TEST(HashCacheTest, WhatWasSavedIsFoundByItsWholeStampAndDigestKind) {
+  HashCache cache(kScanStart + 1h);
+  ASSERT_TRUE(cache.merge(SavedCache()));
+  EXPECT_EQ(cache.size(), 4u);
+  const auto sha1 = cache.file(OldStamp(1), ExtraDigest::kSha1);
+  ASSERT_TRUE(sha1);
+  EXPECT_EQ(sha1->crc32, 0x352441c2u);
+  EXPECT_EQ(sha1->digest, kSha1);
+  EXPECT_EQ(cache.file(OldStamp(1), ExtraDigest::kNone)->digest, "");
+  EXPECT_EQ(cache.file(OldStamp(2), ExtraDigest::kMd5)->digest, kMd5);
+  EXPECT_FALSE(cache.file(OldStamp(2), ExtraDigest::kSha1));
+  EXPECT_FALSE(cache.file(OldStamp(3), ExtraDigest::kSha1)) << "an archive is no folder file";
+  const auto members = cache.memberDigests(OldStamp(3), ExtraDigest::kSha1, kDirectory);
+  ASSERT_TRUE(members);
+  EXPECT_EQ(*members, (std::vector<std::string>{kSha1, std::string(40, '0')}));
+  EXPECT_EQ(cache.hits(), 4u);
+}
+
+// A file put in the place of another, or changed in any way its stamp shows, is read again.
+TEST(HashCacheTest, AnyChangeToTheStampMisses) {
+  HashCache cache(kScanStart);
+  ASSERT_TRUE(cache.merge(SavedCache()));
+  const std::vector<std::pair<const char*, void (*)(platform::FileStamp&)>> changes = {
+      {"another volume", [](platform::FileStamp& s) { ++s.volume; }},
+      {"another file", [](platform::FileStamp& s) { ++s.id[0]; }},
+      {"the id's high half (ReFS)", [](platform::FileStamp& s) { ++s.id[1]; }},
+      {"another size", [](platform::FileStamp& s) { ++s.size; }},
+      {"written a nanosecond later", [](platform::FileStamp& s) { ++s.modified; }},
+      {"replaced with its time set back (touch -r)", [](platform::FileStamp& s) { ++s.changed; }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    platform::FileStamp file = OldStamp(1);
+    change(file);
+    EXPECT_FALSE(cache.file(file, ExtraDigest::kSha1));
+    platform::FileStamp archive = OldStamp(3);
+    change(archive);
+    EXPECT_FALSE(cache.memberDigests(archive, ExtraDigest::kSha1, kDirectory));
+  }
+  EXPECT_EQ(cache.hits(), 0u);
+}
+
+TEST(HashCacheTest, AnArchiveWhoseDirectorySaysOtherwiseMisses) {
+  HashCache cache(kScanStart);
+  ASSERT_TRUE(cache.merge(SavedCache()));
+  const std::vector<std::pair<const char*, std::vector<ZipMember>>> directories = {
+      {"another CRC-32", {Member("a.bin", 1, 0), Member("b.bin", 9, 80)}},
+      {"another name", {Member("a.bin", 1, 0), Member("c.bin", 2, 80)}},
+      {"another place", {Member("a.bin", 1, 0), Member("b.bin", 2, 81)}},
+      {"a member more", {Member("a.bin", 1, 0), Member("b.bin", 2, 80), Member("c", 3, 99)}},
+      {"a member less", {Member("a.bin", 1, 0)}},
+  };
+  for (const auto& [what, directory] : directories) {
+    SCOPED_TRACE(what);
+    EXPECT_FALSE(cache.memberDigests(OldStamp(3), ExtraDigest::kSha1, directory));
+  }
+}
+
+// Within the margin of the scan's start, or after it, a file may change again in the same
+// tick of its clock without its stamp showing it.
+TEST(HashCacheTest, AFileChangedAboutWhenTheScanStartedIsNotRecorded) {
+  const std::vector<
+      std::pair<const char*, std::pair<std::chrono::nanoseconds, std::chrono::nanoseconds>>>
+      times = {{"written in the margin", {1s, 1h}},
+               {"its status changed in the margin", {1h, 1999ms}},
+               {"written after the start", {-1s, 1h}},
+               {"written just before the margin", {2001ms, 2001ms}}};
+  for (const auto& [what, beforeStart] : times) {
+    SCOPED_TRACE(what);
+    HashCache cache(kScanStart);
+    platform::FileStamp stamp = OldStamp(1);
+    stamp.modified = NanosecondsBefore(beforeStart.first);
+    stamp.changed = NanosecondsBefore(beforeStart.second);
+    cache.recordFile(stamp, ExtraDigest::kNone, {1, ""});
+    cache.recordArchive(stamp, ExtraDigest::kSha1, {});
+    EXPECT_EQ(cache.size(), beforeStart.first > 2s && beforeStart.second > 2s ? 2u : 0u);
+  }
+}
+
+void PutCrcOfBody(std::string& bytes) {
+  const std::string_view body = std::string_view(bytes).substr(32);
+  const std::uint32_t crc = Crc32(0, std::as_bytes(std::span(body.data(), body.size())));
+  for (int at = 0; at < 4; ++at) bytes[24 + at] = static_cast<char>(crc >> (8 * at));
+}
+
+void PutCount(std::string& bytes, std::uint32_t count) {
+  for (int at = 0; at < 4; ++at) bytes[12 + at] = static_cast<char>(count >> (8 * at));
+}
+
+// A damaged file is no cache at all: no entry of it is taken, since no entry of it can be
+// trusted.
+TEST(HashCacheTest, ATruncatedCorruptOrForeignFileIsIgnoredWhole) {
+  const std::string saved = SavedCache();
+  for (std::size_t length = 0; length < saved.size(); ++length) {
+    HashCache cache(kScanStart);
+    EXPECT_FALSE(cache.merge(saved.substr(0, length))) << length;
+    EXPECT_EQ(cache.size(), 0u);
+  }
+  for (std::size_t at = 0; at < saved.size(); ++at) {
+    std::string damaged = saved;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
+    HashCache cache(kScanStart);
+    EXPECT_FALSE(cache.merge(damaged)) << at;
+    EXPECT_EQ(cache.size(), 0u);
+  }
+  std::string longer = saved + "x";
+  EXPECT_FALSE(HashCache(kScanStart).merge(longer));
+}
+
+// With its checksum made to agree, a hostile file still cannot make the reader read past its
+// end, allocate from its lengths, or hand out a digest that is not one.
+TEST(HashCacheTest, AHostileFileWithAGoodChecksumIsIgnoredWhole) {
+  const std::string saved = SavedCache();
+  const std::vector<std::pair<const char*, std::string>> hostile = {
+      {"more entries than it holds",
+       [&] {
+         std::string bytes = saved;
+         PutCount(bytes, 0xFFFFFFFF);
+         return bytes;
+       }()},
+      {"fewer entries than it holds",
+       [&] {
+         std::string bytes = saved;
+         PutCount(bytes, 1);
+         return bytes;
+       }()},
+      {"a digest that is not hex",
+       [&] {
+         std::string bytes = saved;
+         bytes.replace(bytes.find(kMd5), 1, "G");
+         PutCrcOfBody(bytes);
+         return bytes;
+       }()},
+      {"another version",
+       [&] {
+         std::string bytes = saved;
+         bytes[8] = 2;
+         return bytes;
+       }()},
+  };
+  for (const auto& [what, bytes] : hostile) {
+    SCOPED_TRACE(what);
+    HashCache cache(kScanStart);
+    EXPECT_FALSE(cache.merge(bytes));
+    EXPECT_EQ(cache.size(), 0u);
+  }
+}
+
+TEST(HashCacheTest, MergingKeepsTheNewerEntryAndTakesTheOthers) {
+  HashCache mine(kScanStart + 1h);
+  mine.recordFile(OldStamp(1), ExtraDigest::kSha1, {9, std::string(40, 'f')});
+  ASSERT_TRUE(mine.merge(SavedCache()));
+  EXPECT_EQ(mine.size(), 4u);
+  EXPECT_EQ(mine.file(OldStamp(1), ExtraDigest::kSha1)->crc32, 9u);
+}
+
+// A cache that neither served nor learnt anything needs no writing.
+TEST(HashCacheTest, OnlyUseOrARecordChangesTheCache) {
+  HashCache cache(kScanStart + 1h);
+  ASSERT_TRUE(cache.merge(SavedCache()));
+  EXPECT_FALSE(cache.file(OldStamp(9), ExtraDigest::kNone));
+  EXPECT_FALSE(cache.changed());
+  EXPECT_TRUE(cache.file(OldStamp(1), ExtraDigest::kNone));
+  EXPECT_TRUE(cache.changed());
+  HashCache recording(kScanStart);
+  recording.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
+  EXPECT_TRUE(recording.changed());
+}
+
+// What no run has used for the bound's time is dropped when the cache is saved.
+TEST(HashCacheTest, EntriesUnusedForTheBoundsTimeAreDropped) {
+  HashCache later(kScanStart + kHashCacheUnusedFor + 1s);
+  ASSERT_TRUE(later.merge(SavedCache()));
+  ASSERT_TRUE(later.file(OldStamp(2), ExtraDigest::kMd5));  // used again: kept
+  HashCache reread(kScanStart + kHashCacheUnusedFor + 2s);
+  ASSERT_TRUE(reread.merge(later.bytes()));
+  EXPECT_EQ(reread.size(), 1u);
+  EXPECT_TRUE(reread.file(OldStamp(2), ExtraDigest::kMd5));
+}
+
+// Over the cap in bytes, the entries used longest ago go first.
+TEST(HashCacheTest, OverTheCapTheEntriesUsedLongestAgoAreDropped) {
+  HashCache first(kScanStart);
+  first.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
+  HashCache second(kScanStart + 1h);
+  ASSERT_TRUE(second.merge(first.bytes()));
+  second.recordFile(OldStamp(2), ExtraDigest::kNone, {2, ""});
+  second.recordFile(OldStamp(3), ExtraDigest::kNone, {3, ""});
+  const std::size_t entryBytes = (second.bytes().size() - 32) / 3;
+  HashCache reread(kScanStart + 1h);
+  ASSERT_TRUE(reread.merge(second.bytes(32 + 2 * entryBytes)));
+  EXPECT_EQ(reread.size(), 2u);
+  EXPECT_FALSE(reread.file(OldStamp(1), ExtraDigest::kNone));
+}
+
+}  // namespace
+}  // namespace datutil
