@@ -53,8 +53,10 @@ endif()
 add_library(toolrun STATIC
   src/toolrun/channel_name.cpp
   src/toolrun/command_line.cpp
+  src/toolrun/count.cpp
   src/toolrun/command_line_split.cpp
   src/toolrun/report.cpp
+  src/toolrun/tool_log.cpp
 )
 target_include_directories(toolrun PUBLIC src)
 add_executable(toolrun_tests
@@ -124,7 +126,7 @@ add_executable(datutil_tests
   src/platform/name_text_test.cpp
   ${datutil_test_platform_sources}
 )
-target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing ZLIB::ZLIB GTest::gtest
+target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing GTest::gtest
   GTest::gtest_main)
 gtest_discover_tests(datutil_tests
   PROPERTIES ENVIRONMENT "DATDESK_CACHE_FOLDER=${test_cache_folder}"

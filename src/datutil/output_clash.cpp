@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "datutil/tool.h"
 #include "platform/program_arguments.h"
+#include "toolrun/tool_log.h"
 
 namespace datutil {
 namespace {
@@ -20,7 +20,7 @@ fs::path FullPath(const fs::path& path) {
 }
 
 bool IsTheLog(const fs::path& output, const std::optional<platform::FileIdentity>& identity) {
-  const fs::path log = kLogFileName;
+  const fs::path log = toolrun::kLogFileName;
   const std::optional<platform::FileIdentity> logIdentity = platform::IdentityOf(log);
   if (identity || logIdentity) return identity == logIdentity;
   return platform::NameOneFile(FullPath(output), FullPath(log));
@@ -33,7 +33,7 @@ std::string OutputClash(const std::string& output,
   const fs::path path = platform::PathFromUtf8(output);
   const std::optional<platform::FileIdentity> identity = platform::IdentityOf(path);
   if (IsTheLog(path, identity)) {
-    return "-o " + output + " is the log, " + kLogFileName + ": nothing written";
+    return "-o " + output + " is the log, " + toolrun::kLogFileName + ": nothing written";
   }
   if (identity && std::binary_search(filesRead.begin(), filesRead.end(), *identity)) {
     return "-o " + output + " is a file that the scan reads: nothing written";

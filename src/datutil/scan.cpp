@@ -34,7 +34,6 @@ ScanResult ScanFolder(const std::filesystem::path& source, const ScanOptions& op
     result.filesRead.insert(result.filesRead.end(), outcome.filesRead.begin(),
                             outcome.filesRead.end());
   }
-  if (options.cache) result.filesFromCache = options.cache->hits();
   SortDat(result.games);
   std::stable_sort(result.findings.begin(), result.findings.end(),
                    [](const Finding& a, const Finding& b) { return DatNameLess(a.path, b.path); });

@@ -43,7 +43,6 @@ struct ScanResult {
   std::uint64_t romCount = 0;
   std::uint64_t romBytes = 0;  // uncompressed
   std::uint64_t diskCount = 0;
-  std::uint64_t filesFromCache = 0;               // folder files and archives not read again
   std::vector<platform::FileIdentity> filesRead;  // sorted: what a dat must not be written over
 };
 

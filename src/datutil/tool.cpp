@@ -1,13 +1,11 @@
 #include "datutil/tool.h"
 
-#include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 #include "datutil/dat_text.h"
 #include "datutil/hash_cache.h"
@@ -24,8 +22,10 @@
 #include "platform/line_end.h"
 #include "platform/process_id.h"
 #include "platform/program_arguments.h"
+#include "toolrun/count.h"
 #include "toolrun/exit_status.h"
 #include "toolrun/report.h"
+#include "toolrun/tool_log.h"
 
 namespace datutil {
 namespace {
@@ -55,8 +55,8 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed) {
 class Log {
  public:
   explicit Log(const Options& options) {
-    line("dat: " + DatText(options.output));
-    line("process: " + std::to_string(platform::CurrentProcessId()));
+    line(toolrun::LogDatLine(DatText(options.output)));
+    line(toolrun::LogProcessLine(static_cast<long long>(platform::CurrentProcessId())));
   }
   void line(const std::string& text) {
     text_ += text;
@@ -67,9 +67,9 @@ class Log {
     // Written as the dat is, so that it is always one run's whole log; a link at its name is
     // replaced, never followed, so that no run writes its log over a file elsewhere.
     const std::string error =
-        platform::ReplaceFileContent(kLogFileName, text_, platform::LinkAtPath::kReplaced);
+        platform::ReplaceFileContent(toolrun::kLogFileName, text_, platform::LinkAtPath::kReplaced);
     if (error.empty()) return {};
-    std::string why = std::string("cannot write ") + kLogFileName + ": " + error;
+    std::string why = std::string("cannot write ") + toolrun::kLogFileName + ": " + error;
     console.writeError("datutil: " + why + "\n");
     return why;
   }
@@ -183,11 +183,8 @@ int Stopped(Log& log, const Console& console, const StopRequest& stop) {
 // The other run's log is left alone too: it belongs to that run's dat.
 int HeldElsewhere(const Options& options, const platform::FileLock& lock, const Console& console) {
   const std::string holder = lock.holder().empty() ? "" : " (process " + lock.holder() + ")";
-  long long processId = 0;
-  const std::string& text = lock.holder();
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), processId);
-  if (!text.empty() && error == std::errc() && end == text.data() + text.size()) {
-    Report(console, toolrun::HeldElsewhere{processId, DatText(options.output)});
+  if (const std::optional<long long> processId = toolrun::ParseCount(lock.holder())) {
+    Report(console, toolrun::HeldElsewhere{*processId, DatText(options.output)});
   }
   return NotWritten(
       "another run" + holder + " is writing " + DatText(options.output) + ": nothing written",
@@ -222,6 +219,8 @@ class CacheUse {
     }
   }
   HashCache* cache() { return file_.empty() ? nullptr : &cache_; }
+  // Folder files and archives that were not read again.
+  std::uint64_t filesFromCache() const { return cache_.hits(); }
   // Returns the log's line on why the cache was not written, or empty text.
   std::string save(const Options& options) {
     if (!options.useCache) return {};
@@ -263,7 +262,7 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
            std::to_string(scan.romCount) + " ROMs, " + std::to_string(scan.diskCount) + " disks, " +
            std::to_string(scan.romBytes) + " bytes in " +
            Seconds(std::chrono::steady_clock::now() - start) + ", " +
-           std::to_string(scan.filesFromCache) + " files from the cache");
+           std::to_string(cacheUse.filesFromCache()) + " files from the cache");
   for (const Finding& finding : scan.findings) {
     log.line((finding.leftOut ? "left out: " : "noted: ") + FindingLine(finding));
     if (finding.leftOut) console.writeError("datutil: " + FindingLine(finding) + "\n");

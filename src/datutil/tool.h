@@ -20,9 +20,6 @@ struct Console {
   std::function<void(const toolrun::Report& report, bool droppable)> report;
 };
 
-// The log of the last run, in the working directory.
-inline constexpr char kLogFileName[] = "datutil.log";
-
 // The whole tool: parses the arguments (after the program's name, UTF-8), scans the source,
 // writes the dat in place of the old one only once it is whole, and writes the log.
 // Returns the exit status (toolrun/exit_status.h), that of the stop request after a stop; then

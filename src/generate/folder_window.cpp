@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "generate/dat_state.h"
@@ -16,6 +17,7 @@
 #include "platform/message_box.h"
 #include "toolrun/command_line.h"
 #include "toolrun/exit_status.h"
+#include "toolrun/tool_log.h"
 
 namespace generate {
 
@@ -28,7 +30,11 @@ using Clock = std::chrono::steady_clock;
 // A screen reader says each new status line; while the count moves, one a second is plenty.
 constexpr auto kStatusLineEvery = std::chrono::seconds(1);
 
-constexpr char16_t kLogName[] = u"datutil.log";
+// The tool's log, whose name is ASCII.
+std::u16string LogName() {
+  const std::string_view name = toolrun::kLogFileName;
+  return {name.begin(), name.end()};
+}
 
 platform::FormDesign FolderDesign() {
   platform::FormDesign design;
@@ -273,7 +279,7 @@ class FolderWindow : public platform::FormCode {
   // The dat selected in its folder; the log when no dat is there to select.
   void openFolder() {
     const std::u16string dat = inAppFolder(shown_->datName);
-    const std::u16string shown = ReadDatState(dat) ? dat : inAppFolder(kLogName);
+    const std::u16string shown = ReadDatState(dat) ? dat : inAppFolder(LogName());
     if (!edges_.showInFileManager(shown)) {
       platform::ShowMessageBox(u"The file manager could not be opened.",
                                platform::MessageButtons::Ok);
@@ -282,7 +288,7 @@ class FolderWindow : public platform::FormCode {
 
   // Opens the log of the run shown, and no other run's.
   void showLog() {
-    const std::u16string log = inAppFolder(kLogName);
+    const std::u16string log = inAppFolder(LogName());
     std::optional<LogOwner> owner;
     if (shown_->report.speaksChannel() && shown_->run) {
       owner = LogOwner{shown_->datName, shown_->run->processId()};

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "toolrun/tool_log.h"
+
 namespace generate {
 namespace {
 
@@ -47,8 +49,8 @@ bool NamesOwner(const fs::path& path, const LogOwner& owner) {
   const std::u8string name = fs::path(owner.datName).u8string();
   const std::string_view datLine = TakeLine(lines);
   const std::string_view processLine = TakeLine(lines);
-  return datLine == "dat: " + std::string(name.begin(), name.end()) &&
-         processLine == "process: " + std::to_string(owner.processId);
+  return datLine == toolrun::LogDatLine(std::string(name.begin(), name.end())) &&
+         processLine == toolrun::LogProcessLine(owner.processId);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "toolrun/report.h"
 
-#include <charconv>
-#include <system_error>
 #include <utility>
+
+#include "toolrun/count.h"
 
 namespace toolrun {
 namespace {
@@ -13,12 +13,12 @@ class Fields {
  public:
   explicit Fields(std::string_view text) : text_(text) {}
 
-  // A count as the tool writes it: decimal digits.
   bool count(long long& number) {
     if (!takeBlank()) return false;
     const std::string_view word = text_.substr(0, text_.find(' '));
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), number);
-    if (error != std::errc() || end != word.data() + word.size() || number < 0) return false;
+    const std::optional<long long> parsed = ParseCount(word);
+    if (!parsed) return false;
+    number = *parsed;
     text_.remove_prefix(word.size());
     return true;
   }

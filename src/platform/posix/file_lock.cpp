@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/hidden_name.h"
+#include "platform/posix/identity_from_status.h"
 
 namespace platform {
 namespace {
@@ -32,16 +33,13 @@ std::string ReadHolder(int fd) {
   return count > 0 ? std::string(text, static_cast<std::size_t>(count)) : std::string();
 }
 
-bool SameFile(const struct stat& one, const struct stat& other) {
-  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
 // A holder removes the lock file before it lets go, so a lock taken on a file that another
 // process has just removed, or replaced since, guards nothing.
 bool StillInPlace(int fd, const std::string& path) {
   struct stat opened {};
   struct stat named {};
-  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && SameFile(opened, named);
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
+         IdentityFromStatus(opened) == IdentityFromStatus(named);
 }
 
 std::string KindOf(mode_t mode) {

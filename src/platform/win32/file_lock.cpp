@@ -8,6 +8,7 @@
 
 #include "platform/hidden_name.h"
 #include "platform/win32/code_page.h"
+#include "platform/win32/identity_from_information.h"
 
 namespace platform {
 namespace {
@@ -60,11 +61,6 @@ bool Examine(HANDLE file, BY_HANDLE_FILE_INFORMATION& information) {
   return GetFileInformationByHandle(file, &information) != 0;
 }
 
-bool SameFile(const BY_HANDLE_FILE_INFORMATION& one, const BY_HANDLE_FILE_INFORMATION& other) {
-  return one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
-         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
-}
-
 // The lock is the lock file opened without sharing its writing: the system closes it when the
 // process ends, however it ends, and deletes it on that close.
 HANDLE OpenLock(const std::string& lockPath, DWORD disposition, DWORD flags) {
@@ -93,8 +89,9 @@ HANDLE TakeOver(const std::string& lockPath, const BY_HANDLE_FILE_INFORMATION& l
   const HANDLE file = OpenLock(lockPath, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (file == INVALID_HANDLE_VALUE) return file;
   BY_HANDLE_FILE_INFORMATION opened{};
-  if (!Examine(file, opened) || !SameFile(opened, looked) || !NotALockFile(opened).empty() ||
-      !LooksLikeLockContent(ReadContent(file))) {
+  if (!Examine(file, opened) ||
+      IdentityFromInformation(opened) != IdentityFromInformation(looked) ||
+      !NotALockFile(opened).empty() || !LooksLikeLockContent(ReadContent(file))) {
     CloseHandle(file);
     SetLastError(ERROR_INVALID_DATA);
     return INVALID_HANDLE_VALUE;

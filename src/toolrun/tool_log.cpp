@@ -1,0 +1,9 @@
+#include "toolrun/tool_log.h"
+
+namespace toolrun {
+
+std::string LogDatLine(std::string_view datName) { return "dat: " + std::string(datName); }
+
+std::string LogProcessLine(long long processId) { return "process: " + std::to_string(processId); }
+
+}  // namespace toolrun

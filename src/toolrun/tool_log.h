@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The log DatDesk's tool writes in its working directory. Its first two lines name the run that
+// wrote it, so that DatDesk can tell whether the log it would show is that of the run it shows.
+namespace toolrun {
+
+inline constexpr char kLogFileName[] = "datutil.log";
+
+// The first line: the dat as -o named it, UTF-8.
+std::string LogDatLine(std::string_view datName);
+// The second line: the run's process id.
+std::string LogProcessLine(long long processId);
+
+}  // namespace toolrun
