@@ -194,7 +194,12 @@ class StreamingZip {
   std::vector<WrittenMember> members_;
 };
 
+// A temporary folder and what it holds, which begins as its path and its count of archives.
 struct MadeFolder {
+  explicit MadeFolder(std::size_t archiveCount) {
+    archives.path = folder.path();
+    archives.archives = archiveCount;
+  }
   platform::TempFolder folder;
   ArchiveFolder archives;
 };
@@ -206,7 +211,7 @@ constexpr int kDeepLevels = 3000;
 // The chain of folders named "d" is made and removed a level at a time from the folder made
 // current, since its whole path is longer than the system takes at once.
 struct MadeDeepFolder {
-  MadeFolder made;
+  MadeFolder made{1};
   ~MadeDeepFolder() {
     namespace fs = std::filesystem;
     const fs::path start = fs::current_path();
@@ -225,10 +230,8 @@ struct MadeDeepFolder {
 
 const ArchiveFolder& FolderOfArchives() {
   static const std::unique_ptr<MadeFolder> made = [] {
-    auto folder = std::make_unique<MadeFolder>();
+    auto folder = std::make_unique<MadeFolder>(1000);
     ArchiveFolder& archives = folder->archives;
-    archives.path = folder->folder.path();
-    archives.archives = 1000;
     for (std::size_t i = 0; i < archives.archives; ++i) {
       const std::string path = folder->folder.file("game" + std::to_string(i) + ".zip");
       StreamingZip zip(path);
@@ -251,10 +254,8 @@ const ArchiveFolder& FolderOfArchives() {
 
 const ArchiveFolder& FolderOfSmallArchives() {
   static const std::unique_ptr<MadeFolder> made = [] {
-    auto folder = std::make_unique<MadeFolder>();
+    auto folder = std::make_unique<MadeFolder>(100000);
     ArchiveFolder& archives = folder->archives;
-    archives.path = folder->folder.path();
-    archives.archives = 100000;
     for (std::size_t i = 0; i < archives.archives; ++i) {
       RomBytes bytes(i);
       datutil::testing::ZipLayout layout;
@@ -276,10 +277,8 @@ const ArchiveFolder& FolderOfSmallArchives() {
 
 const ArchiveFolder& FolderWithHugeMember() {
   static const std::unique_ptr<MadeFolder> made = [] {
-    auto folder = std::make_unique<MadeFolder>();
+    auto folder = std::make_unique<MadeFolder>(1);
     ArchiveFolder& archives = folder->archives;
-    archives.path = folder->folder.path();
-    archives.archives = 1;
     const std::string path = folder->folder.file("huge.zip");
     StreamingZip zip(path);
     RomBytes bytes(7);
@@ -297,8 +296,6 @@ const ArchiveFolder& FolderWithDeepRom() {
     namespace fs = std::filesystem;
     auto deep = std::make_unique<MadeDeepFolder>();
     ArchiveFolder& folder = deep->made.archives;
-    folder.path = deep->made.folder.path();
-    folder.archives = 1;
     const fs::path start = fs::current_path();
     fs::create_directory(folder.path + "/game");
     fs::current_path(folder.path + "/game");
@@ -316,10 +313,8 @@ const ArchiveFolder& FolderWithDeepRom() {
 
 const ArchiveFolder& FolderWithFlatRoms() {
   static const std::unique_ptr<MadeFolder> made = [] {
-    auto flat = std::make_unique<MadeFolder>();
+    auto flat = std::make_unique<MadeFolder>(1);
     ArchiveFolder& folder = flat->archives;
-    folder.path = flat->folder.path();
-    folder.archives = 1;
     std::filesystem::create_directory(flat->folder.file("game"));
     for (int rom = 0; rom < 300; ++rom) {
       std::ofstream(flat->folder.file("game/rom" + std::to_string(rom) + ".bin"), std::ios::binary)
@@ -333,10 +328,8 @@ const ArchiveFolder& FolderWithFlatRoms() {
 
 const ArchiveFolder& FolderOfDiscImages() {
   static const std::unique_ptr<MadeFolder> made = [] {
-    auto discs = std::make_unique<MadeFolder>();
+    auto discs = std::make_unique<MadeFolder>(8);
     ArchiveFolder& folder = discs->archives;
-    folder.path = discs->folder.path();
-    folder.archives = 8;
     for (std::size_t game = 0; game < folder.archives; ++game) {
       const std::string gameFolder = discs->folder.file("disc game " + std::to_string(game));
       std::filesystem::create_directory(gameFolder);

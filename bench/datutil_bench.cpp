@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "archive_folders.h"
 #include "child_process.h"
@@ -38,6 +39,29 @@ std::string HashCacheFile(const std::string& name) {
   return folder.file(name);
 }
 
+// What one run of the probe measured.
+struct ProbeRun {
+  double seconds = 0;
+  double peakKilobytes = 0;
+  double processorSeconds = 0;
+};
+
+// hashCache: the file of the hash cache the run reads and writes, if any.
+ProbeRun Probe(const char* mode, const std::string& folder, const std::string& hashCache = "") {
+  std::vector<std::string> arguments = {DATUTIL_PROBE_PATH, mode, folder};
+  if (!hashCache.empty()) arguments.push_back(hashCache);
+  ProbeRun run;
+  std::istringstream(bench::RunChild(arguments).output) >> run.seconds >> run.peakKilobytes >>
+      run.processorSeconds;
+  return run;
+}
+
+void RecordRun(const std::string& figure, const ProbeRun& run) {
+  bench::Record(figure, 0, run.seconds);
+  bench::Record(figure + " peak kB", 0, run.peakKilobytes);
+  bench::Record(figure + " processor", 0, run.processorSeconds);
+}
+
 // The first run, which reads everything and writes the hash cache, timed once as figure. A
 // file changed within the racy margin of a scan's start is not recorded, so a folder just made
 // ages first.
@@ -45,15 +69,9 @@ void RunFirst(const char* mode, const bench::ArchiveFolder& folder, const std::s
               const std::string& figure) {
   std::filesystem::remove(cache);
   std::this_thread::sleep_for(datutil::kRacyMargin + std::chrono::seconds(1));
-  const bench::ChildRun run = bench::RunChild({DATUTIL_PROBE_PATH, mode, folder.path, cache});
-  double seconds = 0;
-  double peakKilobytes = 0;
-  std::istringstream(run.output) >> seconds >> peakKilobytes;
-  bench::Record(figure, 0, seconds);
-  bench::Record(figure + " peak kB", 0, peakKilobytes);
+  RecordRun(figure, Probe(mode, folder.path, cache));
 }
 
-// hashCache: the file of the hash cache the run reads and writes, if any.
 void ProbeEachIteration(benchmark::State& state, const char* mode,
                         const bench::ArchiveFolder& folder, const std::string& figure,
                         Cache cache = Cache::kWarm, const std::string& hashCache = "") {
@@ -65,17 +83,9 @@ void ProbeEachIteration(benchmark::State& state, const char* mode,
     // A folder just made may still be being written out, which would slow a warm run and
     // make its reads wait.
     if (cache == Cache::kWarm) ::sync();
-    std::vector<std::string> arguments = {DATUTIL_PROBE_PATH, mode, folder.path};
-    if (!hashCache.empty()) arguments.push_back(hashCache);
-    const bench::ChildRun run = bench::RunChild(arguments);
-    double seconds = 0;
-    double peakKilobytes = 0;
-    double processorSeconds = 0;
-    std::istringstream(run.output) >> seconds >> peakKilobytes >> processorSeconds;
-    state.SetIterationTime(seconds);
-    bench::Record(figure, 0, seconds);
-    bench::Record(figure + " peak kB", 0, peakKilobytes);
-    bench::Record(figure + " processor", 0, processorSeconds);
+    const ProbeRun run = Probe(mode, folder.path, hashCache);
+    state.SetIterationTime(run.seconds);
+    RecordRun(figure, run);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(folder.romBytes));
 }
@@ -149,32 +159,31 @@ void BM_ScanSha1First(benchmark::State& state) {
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
     std::filesystem::remove(cache);
     ::sync();
-    const bench::ChildRun run =
-        bench::RunChild({DATUTIL_PROBE_PATH, "scan-x", bench::FolderOfArchives().path, cache});
-    double seconds = 0;
-    std::istringstream(run.output) >> seconds;
-    state.SetIterationTime(seconds);
-    bench::Record("scan -x writing the cache", 0, seconds);
+    const ProbeRun run = Probe("scan-x", bench::FolderOfArchives().path, cache);
+    state.SetIterationTime(run.seconds);
+    bench::Record("scan -x writing the cache", 0, run.seconds);
   }
 }
 BENCHMARK(BM_ScanSha1First)->Apply([](auto* b) { Times(b, 3); });
 
-// The second runs, from the hash cache the first wrote.
+// The second runs, from the hash cache the first wrote: figure + " first", then figure +
+// " again" for each run that follows it.
+void ScanAgain(benchmark::State& state, const char* mode, const bench::ArchiveFolder& folder,
+               const std::string& figure) {
+  const std::string cache = HashCacheFile(figure);
+  RunFirst(mode, folder, cache, figure + " first");
+  ProbeEachIteration(state, mode, folder, figure + " again", Cache::kWarm, cache);
+}
+
 void BM_ScanSha1Again(benchmark::State& state) {
-  const std::string cache = HashCacheFile("archives");
-  RunFirst("scan-x", bench::FolderOfArchives(), cache, "scan -x first");
-  ProbeEachIteration(state, "scan-x", bench::FolderOfArchives(), "scan -x again", Cache::kWarm,
-                     cache);
+  ScanAgain(state, "scan-x", bench::FolderOfArchives(), "scan -x");
 }
 BENCHMARK(BM_ScanSha1Again)->Apply([](auto* b) { Times(b, 5); });
 
 // The first run reads 32 GB of zeros from memory, without -x: with SHA-1 it would take
 // minutes, and the second run does the same either way.
 void BM_ScanDiscImagesAgain(benchmark::State& state) {
-  const std::string cache = HashCacheFile("discs");
-  RunFirst("scan", bench::FolderOfDiscImages(), cache, "discs first");
-  ProbeEachIteration(state, "scan", bench::FolderOfDiscImages(), "discs again", Cache::kWarm,
-                     cache);
+  ScanAgain(state, "scan", bench::FolderOfDiscImages(), "discs");
 }
 BENCHMARK(BM_ScanDiscImagesAgain)->Apply([](auto* b) { Times(b, 5); });
 
@@ -192,13 +201,9 @@ void BM_ScanSmallArchivesColdTwice(benchmark::State& state) {
         state.SkipWithError("skipped: dropping the page cache needs root");
         return;
       }
-      const bench::ChildRun run = bench::RunChild({DATUTIL_PROBE_PATH, "scan", folder.path, cache});
-      double taken = 0;
-      double peakKilobytes = 0;
-      std::istringstream(run.output) >> taken >> peakKilobytes;
-      bench::Record(figure, 0, taken);
-      bench::Record(std::string(figure) + " peak kB", 0, peakKilobytes);
-      seconds += taken;
+      const ProbeRun run = Probe("scan", folder.path, cache);
+      RecordRun(figure, run);
+      seconds += run.seconds;
     }
     state.SetIterationTime(seconds);
   }

@@ -36,9 +36,9 @@ set(platform_core_sources
   src/platform/win32/message_loop.cpp
   src/platform/win32/progress_bar.cpp
   src/platform/win32/text_extent.cpp
+  src/platform/win32/process.cpp
+  src/platform/win32/code_page.cpp
 )
-# process.cpp reads the program's path as wide text, through code_page.cpp.
-set(platform_process_sources src/platform/win32/process.cpp src/platform/win32/code_page.cpp)
 set(platform_testing_sources
   src/platform/testing/win32/child_processes.cpp
   src/platform/testing/win32/fault.cpp
@@ -47,7 +47,6 @@ set(platform_testing_sources
 )
 set(platform_driving_sources
   src/platform/testing/win32/driving.cpp
-  src/platform/testing/win32/test_main.cpp
 )
 set(platform_core_libraries comctl32 gdi32 ole32 shell32 user32 version)
 # Tests read the controls' names as screen readers do, through MSAA.

@@ -22,9 +22,11 @@ class UnloadFormsAfterEachTest : public testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   platform::RunChildActionIfAsked(argc, argv);
+#ifndef _WIN32
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   // Reasons for failures come from the C library in the user's language; tests read English.
   setenv("LC_ALL", "C.UTF-8", 1);
+#endif
   platform::Application application(argc, argv);
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new UnloadFormsAfterEachTest);

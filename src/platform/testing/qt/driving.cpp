@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/control_lookup.h"
 #include "platform/qt/form.h"
@@ -183,13 +184,25 @@ void DoubleClickItem(Form& form, std::string_view listBox, int index) {
   });
 }
 
+namespace {
+
+// The text as keys give it: one character a key, a surrogate pair kept whole.
+std::vector<QString> Keystrokes(std::u16string_view text) {
+  std::vector<QString> keys;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool pair = QChar::isHighSurrogate(text[i]) && i + 1 < text.size();
+    keys.push_back(ToQString(text.substr(i, pair ? 2 : 1)));
+    if (pair) ++i;
+  }
+  return keys;
+}
+
+}  // namespace
+
 void Type(Form& form, std::string_view control, std::u16string_view text) {
   QWidget& widget = WidgetOf(form, control);
   widget.setFocus(Qt::OtherFocusReason);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool pair = QChar::isHighSurrogate(text[i]) && i + 1 < text.size();
-    const QString typed = ToQString(text.substr(i, pair ? 2 : 1));
-    if (pair) ++i;
+  for (const QString& typed : Keystrokes(text)) {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed);
     QApplication::sendEvent(&widget, &press);
@@ -200,16 +213,16 @@ void Type(Form& form, std::string_view control, std::u16string_view text) {
 void TypeQueued(Form& form, std::string_view control, std::u16string_view text) {
   QWidget& widget = WidgetOf(form, control);
   widget.setFocus(Qt::OtherFocusReason);
-  const QString expected = qobject_cast<QLineEdit*>(&widget)->text() + ToQString(text);
-  for (char16_t unit : text) {
-    const QString typed = ToQString(std::u16string_view(&unit, 1));
+  const auto& box = FoundOrThrow(qobject_cast<QLineEdit*>(&widget), "text box", control);
+  const QString expected = box.text() + ToQString(text);
+  for (const QString& typed : Keystrokes(text)) {
     QCoreApplication::postEvent(
         &widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed));
     QCoreApplication::postEvent(
         &widget, new QKeyEvent(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed));
   }
   const auto deadline = std::chrono::steady_clock::now() + kWaitPatience;
-  while (qobject_cast<QLineEdit*>(&widget)->text() != expected) {
+  while (box.text() != expected) {
     if (std::chrono::steady_clock::now() > deadline) {
       throw std::runtime_error("the keys typed were not handled");
     }
