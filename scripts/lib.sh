@@ -24,6 +24,22 @@ start_xvfb() {
   rm -f "$xvfb_display_file"
 }
 
+# Prints the id of the visible window with that title once it is up, within a minute, or
+# nothing. A search fails when a window it lists closes under it, as apps starting and ending
+# make and drop windows of their own, so it is tried again until the minute is over.
+find_window() {
+  find_window_tries=0
+  while [ "$find_window_tries" -lt 300 ]; do
+    find_window_id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+    if [ -n "$find_window_id" ]; then
+      echo "$find_window_id"
+      return 0
+    fi
+    sleep 0.2
+    find_window_tries=$((find_window_tries + 1))
+  done
+}
+
 stop_xvfb() {
   if [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null; then
     wait "$xvfb" 2>/dev/null || true
