@@ -1462,9 +1462,18 @@ class Cache(FixtureTest):
             self.assertEqual(read_text(self.path(os.path.join("run%d" % at, output))),
                              as_written(read_text(os.path.join(TESTDATA, expected))))
         self.assertEqual(os.listdir(os.path.join(self.cache_home, "datdesk")), ["datutil.cache"])
-        run = self.run_cached(*ExpectedDats.CASES[1][0])
-        self.assertEqual(run.status, 0, run.stderr)
-        self.assertGreater(self.from_the_cache(), 0)
+        # A run may drop what another saved while it merged, but the cache is always the whole
+        # file of one run: whichever wrote it last finds its files there. Each case reads a copy,
+        # so that no run here adds to what the next one finds.
+        found = 0
+        for arguments, _, _, _ in ExpectedDats.CASES:
+            home = tempfile.mkdtemp(prefix="datutil-cache-copy-", dir=self.cache_home)
+            shutil.copytree(os.path.join(self.cache_home, "datdesk"),
+                            os.path.join(home, "datdesk"))
+            run = self.run_cached(*arguments, cache_home=home)
+            self.assertEqual(run.status, 0, run.stderr)
+            found += self.from_the_cache()
+        self.assertGreater(found, 0)
 
 
 # On Linux a stop over the channel ends the run as SIGTERM does.
