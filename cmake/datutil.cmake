@@ -19,6 +19,7 @@ if(WIN32)
     src/platform/win32/folder.cpp
     src/platform/win32/name_text.cpp
     src/platform/win32/random_access_file.cpp
+    src/platform/win32/volume_trust.cpp
   )
   set(datutil_platform_libraries bcrypt)
   set(datutil_test_platform_sources
@@ -38,6 +39,7 @@ else()
     src/platform/posix/folder.cpp
     src/platform/posix/name_text.cpp
     src/platform/posix/random_access_file.cpp
+    src/platform/posix/volume_trust.cpp
   )
   set(datutil_platform_libraries OpenSSL::Crypto PkgConfig::LIBDEFLATE Iconv::Iconv)
   set(datutil_test_platform_sources
@@ -84,6 +86,7 @@ add_library(datutil_core STATIC
   src/datutil/scan_progress.cpp
   src/datutil/zip_reader.cpp
   src/platform/name_text.cpp
+  src/platform/volume_trust.cpp
   ${datutil_platform_sources}
 )
 target_include_directories(datutil_core PUBLIC src)
@@ -124,6 +127,7 @@ add_executable(datutil_tests
   src/datutil/scan_test.cpp
   src/datutil/zip_reader_test.cpp
   src/platform/name_text_test.cpp
+  src/platform/volume_trust_test.cpp
   ${datutil_test_platform_sources}
 )
 target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing GTest::gtest

@@ -137,7 +137,9 @@ bool GameReader::readArchive(const Job& job, Game& game, Outcome& outcome) {
 // its members need no reading again.
 bool GameReader::takeMembersFromCache(const platform::RandomAccessFile& archive,
                                       const ZipDirectory& directory, Game& game) {
-  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone) return false;
+  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone || !cache_->serves(archive)) {
+    return false;
+  }
   std::optional<std::vector<std::string>> digests =
       cache_->memberDigests(archive.stamp(), extraDigest_, directory.members);
   if (!digests) return false;
@@ -153,7 +155,7 @@ bool GameReader::takeMembersFromCache(const platform::RandomAccessFile& archive,
 
 void GameReader::recordMembers(const platform::RandomAccessFile& archive,
                                const ZipDirectory& directory, Game& game) const {
-  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone) return;
+  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone || !cache_->serves(archive)) return;
   std::vector<CachedMember> members;
   members.reserve(game.roms.size());
   auto rom = game.roms.begin();
@@ -218,8 +220,9 @@ bool GameReader::readFolder(const Job& job, Game& game, Outcome& outcome) {
 std::string GameReader::readRom(platform::RandomAccessFile& file, const FolderFile& folderFile,
                                 Game& game) {
   Rom rom{folderFile.datName};
+  HashCache* cache = cache_ != nullptr && cache_->serves(file) ? cache_ : nullptr;
   const std::optional<CachedFile> cached =
-      cache_ ? cache_->file(file.stamp(), extraDigest_) : std::nullopt;
+      cache ? cache->file(file.stamp(), extraDigest_) : std::nullopt;
   if (cached) {
     rom.size = file.size();
     rom.crc32 = cached->crc32;
@@ -232,8 +235,8 @@ std::string GameReader::readRom(platform::RandomAccessFile& file, const FolderFi
   waitedOnDisk_ = waitedOnDisk_ || file.waitedOnDisk();
   if (!error.empty()) return "cannot read: " + error;
   // A file that grew or shrank while it was read is no longer the one its stamp describes.
-  if (cache_ && rom.size == file.size()) {
-    cache_->recordFile(file.stamp(), extraDigest_, {rom.crc32, digestOf(rom)});
+  if (cache && rom.size == file.size()) {
+    cache->recordFile(file.stamp(), extraDigest_, {rom.crc32, digestOf(rom)});
   }
   game.roms.push_back(std::move(rom));
   return {};

@@ -18,10 +18,12 @@ namespace datutil {
 namespace {
 
 constexpr std::array<char, 8> kMagic = {'D', 'a', 't', 'D', 's', 'k', 'H', 'C'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kMinMemberSize = 2 + 8 + 4 + 8 + 1;
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+// Entries read or written between two looks for a stop: a whole cache takes a second or so.
+constexpr std::uint64_t kEntriesBetweenStopChecks = 4096;
 
 std::int64_t SinceEpoch(HashCache::Clock::time_point time) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
@@ -120,6 +122,9 @@ std::uint32_t Crc32Of(std::string_view bytes) {
   return Crc32(0, std::as_bytes(std::span(bytes.data(), bytes.size())));
 }
 
+// Every DatDesk has a cache of its own: a new version may read the same files otherwise.
+std::uint32_t DatDeskVersionMark() { return Crc32Of("DatDesk " DATDESK_VERSION); }
+
 // The body of a whole cache of this version, or nothing.
 std::optional<std::string_view> BodyOf(std::string_view bytes, std::uint64_t& count) {
   Reader header(bytes.substr(0, kHeaderSize));
@@ -130,14 +135,15 @@ std::optional<std::string_view> BodyOf(std::string_view bytes, std::uint64_t& co
   std::uint64_t version = 0;
   std::uint64_t length = 0;
   std::uint64_t crc = 0;
-  std::uint64_t reserved = 0;
+  std::uint64_t datDeskVersion = 0;
   header.number(version, 4);
   header.number(count, 4);
   header.number(length, 8);
   header.number(crc, 4);
-  header.number(reserved, 4);
+  header.number(datDeskVersion, 4);
   const std::string_view body = bytes.substr(kHeaderSize);
-  if (version != kVersion || reserved != 0 || length != body.size() || crc != Crc32Of(body)) {
+  if (version != kVersion || datDeskVersion != DatDeskVersionMark() || length != body.size() ||
+      crc != Crc32Of(body)) {
     return std::nullopt;
   }
   return body;
@@ -156,9 +162,30 @@ std::size_t HashCache::KeyHash::operator()(const Key& key) const {
   return hash;
 }
 
-HashCache::HashCache(Clock::time_point scanStart)
+HashCache::HashCache(Clock::time_point scanStart, std::function<bool()> stopRequested)
     : scanStartNanoseconds_(SinceEpoch(scanStart)),
-      scanStartSeconds_(scanStartNanoseconds_ / kNanosecondsPerSecond) {}
+      scanStartSeconds_(scanStartNanoseconds_ / kNanosecondsPerSecond),
+      stopRequested_(std::move(stopRequested)) {}
+
+bool HashCache::serves(const platform::RandomAccessFile& file) {
+  const std::lock_guard lock(mutex_);
+  const auto [known, added] = volumesServed_.try_emplace(file.stamp().volume, false);
+  if (added) {
+    platform::Volume volume = file.volume();
+    known->second = volume.keepsStamps;
+    if (!volume.keepsStamps) volumesNotServed_.push_back(std::move(volume));
+  }
+  return known->second;
+}
+
+std::vector<platform::Volume> HashCache::volumesNotServed() const {
+  const std::lock_guard lock(mutex_);
+  return volumesNotServed_;
+}
+
+bool HashCache::stopped(std::uint64_t done) const {
+  return done % kEntriesBetweenStopChecks == 0 && stopRequested_ && stopRequested_();
+}
 
 bool HashCache::racy(const platform::FileStamp& stamp) const {
   const std::int64_t safelyBefore =
@@ -241,6 +268,7 @@ bool HashCache::merge(std::string_view bytes) {
   std::vector<std::pair<Key, Entry>> read;
   Reader reader(*body);
   for (std::uint64_t at = 0; at < count; ++at) {
+    if (stopped(at)) return false;
     Key key;
     Entry entry;
     std::uint64_t isArchive = 0;
@@ -252,7 +280,7 @@ bool HashCache::merge(std::string_view bytes) {
     }
     key.isArchive = isArchive == 1;
     key.digest = static_cast<ExtraDigest>(digest);
-    entry.lastUsed = static_cast<std::int64_t>(lastUsed);
+    entry.lastUsed = std::min(static_cast<std::int64_t>(lastUsed), scanStartSeconds_);
     if (key.isArchive) {
       std::uint64_t members = 0;
       if (!reader.number(members, 4) || members > reader.left() / kMinMemberSize) return false;
@@ -292,6 +320,7 @@ std::string HashCache::bytes(std::size_t maxBytes) const {
   std::string encoded;
   std::uint64_t count = 0;
   for (const auto* held : kept) {
+    if (stopped(count)) return {};
     const auto& [key, entry] = *held;
     encoded.clear();
     Writer writer(encoded);
@@ -323,7 +352,7 @@ std::string HashCache::bytes(std::size_t maxBytes) const {
   header.number(count, 4);
   header.number(body.size(), 8);
   header.number(Crc32Of(body), 4);
-  header.number(0, 4);
+  header.number(DatDeskVersionMark(), 4);
   return bytes + body;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 #include "datutil/dat.h"
 #include "datutil/zip_reader.h"
 #include "platform/file_stamp.h"
+#include "platform/random_access_file.h"
+#include "platform/volume_trust.h"
 
 namespace datutil {
 
@@ -47,16 +50,26 @@ inline constexpr std::chrono::seconds kRacyMargin{2};
 // folder reads only the stamps. Lookups and records may come from any thread.
 //
 // The file is a header of 32 bytes (the magic "DatDskHC", the format's version, the count of
-// entries, the length of the body, the CRC-32 of the body and 4 zero bytes), then the entries
-// (see hash_cache.cpp); all numbers little-endian. Anything else, truncated or foreign, is no
-// cache: reading it gives an empty one.
+// entries, the length of the body, the CRC-32 of the body, and the CRC-32 of the DatDesk
+// version that wrote it), then the entries (see hash_cache.cpp); all numbers little-endian.
+// Anything else, truncated, foreign or of another DatDesk, is no cache: reading it gives an
+// empty one.
 class HashCache {
  public:
   using Clock = std::chrono::system_clock;
 
   // scanStart: when the scan that looks up and records started, so that files changed about
-  // then are not recorded; entries used are marked as used at that time.
-  explicit HashCache(Clock::time_point scanStart);
+  // then are not recorded; entries used are marked as used at that time. Once stopRequested
+  // says yes, merge() takes nothing and bytes() gives none.
+  explicit HashCache(Clock::time_point scanStart, std::function<bool()> stopRequested = {});
+
+  // Whether lookups and records may serve the volume the file lies on: only one whose file
+  // system keeps stamps (platform/volume_trust.h), asked once a volume. Elsewhere a stamp seen
+  // before may be another file's, and even an archive whose directory is unchanged may hold
+  // other data, which only reading it shows.
+  bool serves(const platform::RandomAccessFile& file);
+  // The volumes that serves() refused, in the order met.
+  std::vector<platform::Volume> volumesNotServed() const;
 
   std::optional<CachedFile> file(const platform::FileStamp& stamp, ExtraDigest digest);
   // The digests of an archive's members that are not folders, in directory order, when this
@@ -77,9 +90,10 @@ class HashCache {
   std::size_t size() const;
 
   // Takes the entries of a saved cache that this one lacks; bytes that are not a whole cache
-  // of this version are ignored. Returns whether they were one.
+  // of this version are ignored. A last use later than the scan's start counts as at the
+  // start, so that no clock set wrong keeps an entry for ever. Returns whether they were one.
   bool merge(std::string_view bytes);
-  // The file's bytes, within the bound.
+  // The file's bytes, within the bound; empty when a stop came while they were made.
   std::string bytes(std::size_t maxBytes = kMaxHashCacheBytes) const;
 
  private:
@@ -99,14 +113,18 @@ class HashCache {
   };
 
   bool racy(const platform::FileStamp& stamp) const;
+  bool stopped(std::uint64_t done) const;
   Entry* find(const Key& key);
   void markUsed(Entry& entry);
   void record(const Key& key, Entry entry);
 
   std::int64_t scanStartNanoseconds_ = 0;
   std::int64_t scanStartSeconds_ = 0;
+  std::function<bool()> stopRequested_;
   mutable std::mutex mutex_;
   std::unordered_map<Key, Entry, KeyHash> entries_;
+  std::unordered_map<std::uint64_t, bool> volumesServed_;  // by FileStamp::volume
+  std::vector<platform::Volume> volumesNotServed_;
   std::atomic<std::uint64_t> hits_{0};
   std::atomic<bool> changed_{false};
 };

@@ -191,10 +191,16 @@ TEST(HashCacheTest, AHostileFileWithAGoodChecksumIsIgnoredWhole) {
          PutCrcOfBody(bytes);
          return bytes;
        }()},
-      {"another version",
+      {"another version of the format",
        [&] {
          std::string bytes = saved;
-         bytes[8] = 2;
+         bytes[8] = 1;
+         return bytes;
+       }()},
+      {"written by another DatDesk",
+       [&] {
+         std::string bytes = saved;
+         bytes[28] = static_cast<char>(bytes[28] ^ 1);
          return bytes;
        }()},
   };

@@ -1356,6 +1356,16 @@ class Cache(FixtureTest):
         return run_tool(self.folder, list(arguments),
                         cache_environment(cache_home or self.cache_home))
 
+    def cache_folder(self, cache_home=None):
+        return os.path.join(cache_home or self.cache_home, "datdesk")
+
+    def cache_file(self, cache_home=None):
+        """The one source's file that the runs so far wrote."""
+        names = os.listdir(self.cache_folder(cache_home))
+        self.assertEqual(len(names), 1, names)
+        self.assertRegex(names[0], r"^datutil-[0-9a-f]{32}\.cache$")
+        return os.path.join(self.cache_folder(cache_home), names[0])
+
     def from_the_cache(self):
         scanned = [line for line in self.log_lines() if line.startswith("scanned: ")]
         return int(re.search(r", (\d+) files from the cache$", scanned[0]).group(1))
@@ -1421,7 +1431,7 @@ class Cache(FixtureTest):
     def test_a_broken_cache_costs_a_full_read_and_is_written_anew(self):
         case = ExpectedDats.CASES[1]
         self.run_cached(*case[0])
-        cache_file = os.path.join(self.cache_home, "datdesk", "datutil.cache")
+        cache_file = self.cache_file()
         with open(cache_file, "rb") as file:
             whole = file.read()
         for what, broken in [("truncated", whole[:len(whole) // 2]), ("empty", b""),
@@ -1461,7 +1471,12 @@ class Cache(FixtureTest):
         for at, (_, output, expected, _) in enumerate(ExpectedDats.CASES):
             self.assertEqual(read_text(self.path(os.path.join("run%d" % at, output))),
                              as_written(read_text(os.path.join(TESTDATA, expected))))
-        self.assertEqual(os.listdir(os.path.join(self.cache_home, "datdesk")), ["datutil.cache"])
+        # One file a source, and nothing a run left beside them.
+        names = os.listdir(self.cache_folder())
+        self.assertEqual(len(names), len({arguments[-1] for arguments, _, _, _ in
+                                          ExpectedDats.CASES}), names)
+        for name in names:
+            self.assertRegex(name, r"^datutil-[0-9a-f]{32}\.cache$")
         # A run may drop what another saved while it merged, but the cache is always the whole
         # file of one run: whichever wrote it last finds its files there. Each case reads a copy,
         # so that no run here adds to what the next one finds.
