@@ -210,8 +210,9 @@ endif()
 # the tool is built for; the other groups' CHDs are made byte for byte by the script.
 # Only Linux has what some groups need: links, FIFOs and devices in a folder (LinuxFolders,
 # SpecialOutputs), names Windows does not allow (Names), a pseudo-terminal (Progress) and
-# SIGKILL (Killed). The channel (Channel) is made of inherited descriptors, which a Windows
-# program under Wine does not see as handles: the Windows build's channel has a test of its own.
+# SIGKILL (Killed), and FUSE mounts of FAT, exFAT and squashfs (Volumes; as root, as CI runs).
+# The channel (Channel) is made of inherited descriptors, which a Windows program under Wine
+# does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
   set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches NothingToLose Interrupted
@@ -219,7 +220,7 @@ if(WIN32)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
   set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches LinuxNothingToLose
-    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel Cache)
+    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel Cache Volumes)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

@@ -1491,6 +1491,251 @@ class Cache(FixtureTest):
         self.assertGreater(found, 0)
 
 
+# The time torrentzipped sets carry, which many extracted sets share.
+SET_TIME = 851470320  # 1996-12-24 23:32 UTC
+
+
+def unmount(mount_point):
+    """Unmounts a FUSE mount, waiting while its file system is still busy with a run's files."""
+    for _ in range(50):
+        if subprocess.run(["fusermount", "-u", mount_point], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return
+        time.sleep(0.1)
+    subprocess.run(["fusermount", "-u", mount_point], check=True)
+
+
+def write_set(top, contents):
+    """Writes {path: bytes} below top, each file with the set's time."""
+    for name, data in contents.items():
+        path = os.path.join(top, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as file:
+            file.write(data)
+        os.utime(path, (SET_TIME, SET_TIME))
+
+
+def zipped(member, data):
+    """A zip archive of one stored member."""
+    with tempfile.TemporaryFile() as file:
+        with zipfile.ZipFile(file, "w", zipfile.ZIP_STORED) as archive:
+            archive.writestr(zipfile.ZipInfo(member, (1996, 12, 24, 23, 32, 0)), data)
+        file.seek(0)
+        return file.read()
+
+
+def a_set(seed):
+    """Two folder games whose ROMs share a size, and an archive: each image of a set differs
+    from another only in its bytes."""
+    return {"gamea/a.bin": (b"A%d" % seed) * 100, "gameb/b.bin": (b"B%d" % seed) * 100,
+            "arc.zip": zipped("c.bin", (b"C%d" % seed) * 100)}
+
+
+class FatImage:
+    """A FAT image, mounted through fusefat as a card is; written through the mount."""
+
+    NAME = "FAT"
+
+    def __init__(self, folder, name):
+        self.image = os.path.join(folder, name + ".img")
+        subprocess.run(["truncate", "-s", "8M", self.image], check=True)
+        subprocess.run(["mkfs.vfat", self.image], check=True, stdout=subprocess.DEVNULL)
+
+    def mount(self, mount_point):
+        subprocess.run(["fusefat", "-o", "rw+", self.image, mount_point], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def unmount(self, mount_point):
+        unmount(mount_point)
+
+    def close(self):
+        pass
+
+
+class ExfatImage(FatImage):
+    """An exFAT image over a loop device, mounted through exfat-fuse as a stick is."""
+
+    NAME = "exFAT"
+
+    def __init__(self, folder, name):  # pylint: disable=super-init-not-called
+        self.image = os.path.join(folder, name + ".img")
+        subprocess.run(["truncate", "-s", "8M", self.image], check=True)
+        subprocess.run(["mkfs.exfat", self.image], check=True, stdout=subprocess.DEVNULL)
+        self.device = subprocess.run(["losetup", "-f", "--show", self.image], check=True,
+                                     capture_output=True, text=True).stdout.strip()
+
+    def mount(self, mount_point):
+        subprocess.run(["mount.exfat-fuse", self.device, mount_point], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        subprocess.run(["losetup", "-d", self.device], check=True)
+
+
+class SquashfsImage:
+    """A squashfs pack, mounted through squashfuse as a disc image is. Read-only: it is changed
+    by packing its tree again."""
+
+    NAME = "squashfs"
+
+    def __init__(self, folder, name):
+        self.image = os.path.join(folder, name + ".squashfs")
+        self.tree = os.path.join(folder, name + "-tree")
+        os.mkdir(self.tree)
+
+    def mount(self, mount_point):
+        subprocess.run(["mksquashfs", self.tree, self.image, "-noappend", "-quiet"], check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run(["squashfuse", self.image, mount_point], check=True)
+
+    def unmount(self, mount_point):
+        unmount(mount_point)
+
+    def close(self):
+        pass
+
+
+class Volumes(unittest.TestCase):
+    """Volumes whose file systems make up file identities or keep no change time, mounted as a
+    user mounts a card, a stick or a disc image: whatever is done to their files with size and
+    time kept, and however they are mounted, every dat holds what is on the volume, as
+    --no-cache gives it, with and without -x; the log says once that the cache was not used."""
+
+    IMAGES = [FatImage, ExfatImage, SquashfsImage]
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="datutil-volumes-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.work = os.path.join(self.folder, "work")
+        os.mkdir(self.work)
+
+    def open_image(self, kind, name):
+        """A new image, mounted at a place of its kind's, so that a failed case leaves the
+        next one free to mount."""
+        self.mount_point = os.path.join(self.folder, kind.NAME)
+        os.makedirs(self.mount_point, exist_ok=True)
+        image = kind(self.folder, name)
+        self.addCleanup(image.close)
+        return image
+
+    def mounted(self, image):
+        """Mounts the image, to be unmounted at the test's end unless the test does."""
+        mount_point = self.mount_point
+        image.mount(mount_point)
+        self.addCleanup(lambda: os.path.ismount(mount_point) and image.unmount(mount_point))
+
+    def files_root(self, image):
+        """Where the set is written: the mount, or the tree a pack is made of."""
+        return getattr(image, "tree", self.mount_point)
+
+    def mounted_with(self, image, contents):
+        """Mounts the image holding contents: written through the mount, or packed first."""
+        if self.files_root(image) != self.mount_point:
+            write_set(self.files_root(image), contents)
+            self.mounted(image)
+        else:
+            self.mounted(image)
+            write_set(self.mount_point, contents)
+
+    def remount(self, image):
+        image.unmount(self.mount_point)
+        image.mount(self.mount_point)
+
+    def check_dats(self, cache_home, what):
+        """Runs with the cache and without it, with and without -x: the same dat, which lists
+        the folder games' files as they are on the volume."""
+        for arguments in ([], ["-x"]):
+            cached = run_tool(self.work, arguments + ["-o", "cached.dat", self.mount_point],
+                              cache_environment(cache_home))
+            self.assertIn(cached.status, (0, 1), cached.stderr)
+            with open(os.path.join(self.work, "datutil.log"), encoding="utf-8") as log:
+                notes = [line for line in log.read().splitlines()
+                         if line.startswith("noted: " + self.mount_point + " is ")]
+            fresh = run_tool(self.work, arguments + ["--no-cache", "-o", "fresh.dat",
+                                                     self.mount_point])
+            self.assertEqual(fresh.status, cached.status, fresh.stderr)
+            dat = read_text(os.path.join(self.work, "cached.dat"))
+            self.assertEqual(dat, read_text(os.path.join(self.work, "fresh.dat")),
+                             "%s %s" % (what, arguments))
+            _, games = read_listinfo(dat)
+            for game, rom in (("gamea", "a.bin"), ("gameb", "b.bin")):
+                with open(os.path.join(self.mount_point, game, rom), "rb") as file:
+                    self.assertEqual(games[game][rom]["crc"], "%08x" % zlib.crc32(file.read()),
+                                     "%s %s" % (what, arguments))
+            self.assertEqual(len(notes), 1, "%s: %s" % (what, notes))
+
+    def test_files_changed_with_size_and_time_kept_are_read_again(self):
+        def rewrite_in_place(root):
+            path = os.path.join(root, "gamea", "a.bin")
+            before = os.stat(path)
+            with open(path, "r+b") as file:
+                file.write(b"rewritten")
+            os.utime(path, (SET_TIME, SET_TIME))
+            after = os.stat(path)
+            self.assertEqual((after.st_ino, after.st_size, after.st_mtime_ns),
+                             (before.st_ino, before.st_size, before.st_mtime_ns))
+
+        def delete_and_remake(root):
+            path = os.path.join(root, "gameb", "b.bin")
+            os.remove(path)
+            write_set(root, {"gameb/b.bin": b"b" * 300})
+
+        def swap_by_name(root):
+            a, b = os.path.join(root, "gamea", "a.bin"), os.path.join(root, "gameb", "b.bin")
+            os.rename(a, a + ".swap")
+            os.rename(b, a)
+            os.rename(a + ".swap", b)
+
+        def damage_an_archive(root):
+            path = os.path.join(root, "arc.zip")
+            with open(path, "r+b") as file:
+                file.seek(30 + len("c.bin"))
+                first = file.read(1)
+                file.seek(30 + len("c.bin"))
+                file.write(bytes([first[0] ^ 0xFF]))
+            os.utime(path, (SET_TIME, SET_TIME))
+
+        for kind in self.IMAGES:
+            with self.subTest(volume=kind.NAME):
+                cache_home = tempfile.mkdtemp(prefix="cache-", dir=self.folder)
+                image = self.open_image(kind, kind.NAME)
+                self.mounted_with(image, a_set(1))
+                self.check_dats(cache_home, "as made")
+                for change in (rewrite_in_place, delete_and_remake, swap_by_name,
+                               damage_an_archive):
+                    if self.files_root(image) != self.mount_point:
+                        image.unmount(self.mount_point)
+                        change(self.files_root(image))
+                        image.mount(self.mount_point)
+                    else:
+                        change(self.mount_point)
+                    self.check_dats(cache_home, change.__name__)
+                image.unmount(self.mount_point)
+
+    def test_a_remount_that_looks_files_up_in_another_order_reads_them_again(self):
+        for kind in self.IMAGES:
+            with self.subTest(volume=kind.NAME):
+                cache_home = tempfile.mkdtemp(prefix="cache-", dir=self.folder)
+                image = self.open_image(kind, kind.NAME)
+                self.mounted_with(image, a_set(1))
+                self.check_dats(cache_home, "first mount")
+                self.remount(image)
+                for game, rom in (("gameb", "b.bin"), ("gamea", "a.bin")):
+                    os.stat(os.path.join(self.mount_point, game, rom))
+                self.check_dats(cache_home, "looked up in another order")
+                image.unmount(self.mount_point)
+
+    def test_two_images_of_one_set_mounted_in_turn_give_each_its_own_dat(self):
+        for kind in self.IMAGES:
+            with self.subTest(volume=kind.NAME):
+                cache_home = tempfile.mkdtemp(prefix="cache-", dir=self.folder)
+                for seed in (1, 2):
+                    image = self.open_image(kind, "%s-%d" % (kind.NAME, seed))
+                    self.mounted_with(image, a_set(seed))
+                    self.check_dats(cache_home, "image %d" % seed)
+                    image.unmount(self.mount_point)
+
+
 # On Linux a stop over the channel ends the run as SIGTERM does.
 STOPPED_OVER_CHANNEL = 128 + signal.SIGTERM
 
