@@ -220,7 +220,7 @@ if(WIN32)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
   set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches LinuxNothingToLose
-    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel Cache Volumes)
+    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel LinuxCache Volumes)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

@@ -1341,6 +1341,31 @@ class Channel(LongRun):
                 self.assertEqual(self.dat(), self.OLD)
 
 
+def changed_cache(data, change_crc):
+    """A cache's bytes with each folder file's CRC-32 changed, and the body's checksum made to
+    agree, as a hand that knows the format would make it."""
+    body = bytearray(data[32:])
+    at = 0
+    for _ in range(struct.unpack_from("<I", data, 12)[0]):
+        is_archive = body[at + 48]
+        at += 48 + 2 + 8  # the stamp, archive or not, the digest's kind, the last use
+        if is_archive:
+            members = struct.unpack_from("<I", body, at)[0]
+            at += 4
+            for _ in range(members):
+                at += 2 + struct.unpack_from("<H", body, at)[0] + 8 + 4 + 8
+                at += 1 + body[at]
+        else:
+            crc = struct.unpack_from("<I", body, at)[0]
+            struct.pack_into("<I", body, at, change_crc(crc))
+            at += 4
+            at += 1 + body[at]
+    assert at == len(body)
+    header = bytearray(data[:32])
+    struct.pack_into("<I", header, 24, zlib.crc32(body))
+    return bytes(header + body)
+
+
 class Cache(FixtureTest):
     """What a run reads whole is kept in the user's cache folder by each file's stamp: a second
     run on an unchanged folder reads the stamps alone and writes the same dat."""
@@ -1407,6 +1432,10 @@ class Cache(FixtureTest):
         with open(rom, "r+b") as file:
             file.write(b"WXYZ")
         os.utime(rom, ns=(times.st_atime_ns, times.st_mtime_ns))
+        # All but the change time came back: that alone must tell.
+        after = os.stat(rom)
+        self.assertEqual((after.st_ino, after.st_size, after.st_mtime_ns),
+                         (times.st_ino, times.st_size, times.st_mtime_ns))
         # The archive replaced by a file of its size and times whose first member's data is
         # damaged, as `touch -r` leaves it: read again, it is left out.
         archive = self.path(os.path.join("games", "pacman.zip"))
@@ -1427,6 +1456,34 @@ class Cache(FixtureTest):
         self.assertEqual(games["Folder Game"]["a&b 'c'.bin"]["crc"],
                          "%08x" % zlib.crc32(b"WXYZ"))
         self.assertNotIn("pacman", games)
+
+    def test_on_a_local_disk_the_values_come_from_the_cache(self):
+        case = ExpectedDats.CASES[1]
+        self.assert_writes(case, self.run_cached(*case[0]), 0)
+        with open(self.cache_file(), "rb") as file:
+            data = file.read()
+        with open(self.cache_file(), "wb") as file:
+            file.write(changed_cache(data, lambda crc: crc ^ 0xFFFFFFFF))
+        run = self.run_cached(*case[0])
+        self.assertEqual(run.status, 0, run.stderr)
+        _, games = self.read_dat(case[1], False)
+        rom = self.path(os.path.join("games", "Folder Game", "a&b 'c'.bin"))
+        with open(rom, "rb") as file:
+            crc = zlib.crc32(file.read())
+        self.assertEqual(games["Folder Game"]["a&b 'c'.bin"]["crc"], "%08x" % (crc ^ 0xFFFFFFFF))
+
+    def test_no_cache_leaves_the_cache_as_it_was(self):
+        case = ExpectedDats.CASES[1]
+        self.run_cached(*case[0])
+        with open(self.cache_file(), "rb") as file:
+            before = file.read()
+        # A change that a run with the cache would learn.
+        with open(self.path(os.path.join("games", "Folder Game", "a&b 'c'.bin")), "ab") as file:
+            file.write(b"more")
+        run = self.run_cached("--no-cache", *case[0])
+        self.assertEqual(run.status, 0, run.stderr)
+        with open(self.cache_file(), "rb") as file:
+            self.assertEqual(file.read(), before)
 
     def test_a_broken_cache_costs_a_full_read_and_is_written_anew(self):
         case = ExpectedDats.CASES[1]
@@ -1489,6 +1546,97 @@ class Cache(FixtureTest):
             self.assertEqual(run.status, 0, run.stderr)
             found += self.from_the_cache()
         self.assertGreater(found, 0)
+
+
+class LinuxCache(Cache):
+    """The cache belongs to its user alone: made for them only, never read or written when
+    another user could have laid it there, and never written through a link."""
+
+    def test_a_link_at_the_caches_name_is_replaced_and_what_it_leads_to_stays(self):
+        case = ExpectedDats.CASES[1]
+        self.run_cached(*case[0])
+        cache_file = self.cache_file()
+        self.assertEqual(stat.S_IMODE(os.stat(self.cache_folder()).st_mode), 0o700)
+        self.assertEqual(stat.S_IMODE(os.stat(cache_file).st_mode), 0o600)
+        victim = self.path("victim")
+        with open(victim, "wb") as file:
+            file.write(b"the user's own file")
+        os.remove(cache_file)
+        os.symlink(victim, cache_file)
+        self.assert_writes(case, self.run_cached(*case[0]), 0)
+        self.assertFalse(os.path.islink(cache_file))
+        with open(victim, "rb") as file:
+            self.assertEqual(file.read(), b"the user's own file")
+        self.assert_writes(case, self.run_cached(*case[0]), self.files_read_whole("games", True))
+
+    def assert_neither_read_nor_written(self, case, path, why):
+        """The run reads every file, and leaves the cache's one file as it was."""
+        with open(self.cache_file(), "rb") as file:
+            before = file.read()
+        self.assert_writes(case, self.run_cached(*case[0]), 0)
+        self.assertIn("noted: the hash cache%s %s is %s: it is neither read nor written" % (
+            "'s folder" if os.path.isdir(path) else "", path, why), self.log_lines())
+        with open(self.cache_file(), "rb") as file:
+            self.assertEqual(file.read(), before)
+
+    def test_a_cache_others_may_write_is_neither_read_nor_written(self):
+        case = ExpectedDats.CASES[1]
+        self.run_cached(*case[0])
+        cache_file = self.cache_file()
+        with open(cache_file, "rb") as file:
+            data = file.read()
+        with open(cache_file, "wb") as file:
+            file.write(changed_cache(data, lambda crc: crc ^ 1))
+        os.chmod(cache_file, 0o622)
+        self.assert_neither_read_nor_written(case, cache_file, "writable by others")
+        os.chmod(cache_file, 0o600)
+        os.chmod(self.cache_folder(), 0o777)
+        self.assert_neither_read_nor_written(case, self.cache_folder(), "writable by others")
+
+    def test_a_cache_another_user_made_is_neither_read_nor_written(self):
+        # The other user runs the tool in a cache home that all may write, as a shared folder
+        # named by DATDESK_CACHE_FOLDER or XDG_CACHE_HOME would be.
+        os.chmod(self.folder, 0o755)
+        os.chmod(self.cache_home, 0o1777)
+        theirs = self.path("theirs")
+        os.mkdir(theirs)
+        os.chmod(theirs, 0o777)
+        case = ExpectedDats.CASES[1]
+        made = subprocess.run(
+            ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + TOOL +
+            case[0][:-1] + [os.path.join("..", case[0][-1])], cwd=theirs, capture_output=True,
+            timeout=RUN_TIMEOUT, env=cache_environment(self.cache_home))
+        self.assertEqual(made.returncode, 0, made.stderr)
+        folder_status = os.stat(self.cache_folder())
+        self.assertNotEqual(folder_status.st_uid, os.geteuid())
+        self.assertEqual(stat.S_IMODE(folder_status.st_mode), 0o700)
+        # Laid open to be read, not written, so that only its owner keeps it from this user;
+        # and made to lie, as a cache laid in wait would.
+        os.chmod(self.cache_folder(), 0o755)
+        cache_file = self.cache_file()
+        os.chmod(cache_file, 0o666)
+        with open(cache_file, "rb") as file:
+            data = file.read()
+        with open(cache_file, "wb") as file:
+            file.write(changed_cache(data, lambda crc: crc ^ 1))
+        os.chmod(cache_file, 0o644)
+        self.assert_neither_read_nor_written(case, self.cache_folder(), "owned by another user")
+        os.chmod(self.cache_folder(), 0o777)  # so that the test can remove it
+
+    def test_what_a_run_killed_while_saving_left_is_removed_by_a_later_run(self):
+        case = ExpectedDats.CASES[1]
+        self.run_cached(*case[0])
+        name = os.path.basename(self.cache_file())
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        left = os.path.join(self.cache_folder(), ".%s.%d.0.tmp" % (name, ended.pid))
+        running = os.path.join(self.cache_folder(), ".%s.%d.0.tmp" % (name, os.getpid()))
+        for path in (left, running):
+            with open(path, "wb") as file:
+                file.write(b"half a cache")
+        self.assert_writes(case, self.run_cached(*case[0]), self.files_read_whole("games", True))
+        self.assertFalse(os.path.exists(left))
+        self.assertTrue(os.path.exists(running))
 
 
 # The time torrentzipped sets carry, which many extracted sets share.
