@@ -122,6 +122,7 @@ endif()
 add_executable(datutil_tests
   src/datutil/chd_header_test.cpp
   src/datutil/dat_test.cpp
+  src/datutil/hash_cache_file_test.cpp
   src/datutil/hash_cache_test.cpp
   # The archive reader and the scan, on archives made in the test.
   src/datutil/scan_test.cpp

@@ -167,11 +167,35 @@ TEST(HashCacheTest, ATruncatedCorruptOrForeignFileIsIgnoredWhole) {
   EXPECT_FALSE(HashCache(kScanStart).merge(longer));
 }
 
+// A cache of one archive entry, whose fields lie at known places: after the header and the
+// stamp, whether it is an archive at 80, the digest's kind at 81, the count of members at 90,
+// and the first member's digest's length after its name, size, CRC-32 and offset.
+std::string OneArchiveCache() {
+  HashCache cache(kScanStart);
+  cache.recordArchive(OldStamp(3), ExtraDigest::kSha1, {{"a.bin", 3, 1, 0, kSha1}});
+  return cache.bytes();
+}
+
+std::string WithBodyByte(std::string bytes, std::size_t at, char value) {
+  bytes[at] = value;
+  PutCrcOfBody(bytes);
+  return bytes;
+}
+
 // With its checksum made to agree, a hostile file still cannot make the reader read past its
 // end, allocate from its lengths, or hand out a digest that is not one.
 TEST(HashCacheTest, AHostileFileWithAGoodChecksumIsIgnoredWhole) {
   const std::string saved = SavedCache();
+  const std::string archive = OneArchiveCache();
+  constexpr std::size_t kDigestLength = 94 + 2 + 5 + 8 + 4 + 8;
+  ASSERT_EQ(archive[kDigestLength], 40);
   const std::vector<std::pair<const char*, std::string>> hostile = {
+      {"an archive's flag that is neither yes nor no", WithBodyByte(archive, 80, 2)},
+      {"a digest's kind that is none known", WithBodyByte(archive, 81, 3)},
+      {"more members than the file holds", WithBodyByte(archive, 93, 0x7F)},
+      {"a digest whose length is not its kind's", WithBodyByte(archive, 81, 2)},
+      {"a digest's length past the end", WithBodyByte(archive, kDigestLength, 41)},
+      {"a digest's length short of it", WithBodyByte(archive, kDigestLength, 39)},
       {"more entries than it holds",
        [&] {
          std::string bytes = saved;
@@ -210,6 +234,27 @@ TEST(HashCacheTest, AHostileFileWithAGoodChecksumIsIgnoredWhole) {
     EXPECT_FALSE(cache.merge(bytes));
     EXPECT_EQ(cache.size(), 0u);
   }
+}
+
+// A clock set wrong when a cache was written cannot keep its entries for ever.
+TEST(HashCacheTest, ALastUseInTheFutureCountsAsNow) {
+  HashCache future(kScanStart + 24h * 365);
+  future.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
+  HashCache now(kScanStart);
+  ASSERT_TRUE(now.merge(future.bytes()));
+  HashCache later(kScanStart + kHashCacheUnusedFor + 1s);
+  ASSERT_TRUE(later.merge(now.bytes()));
+  HashCache reread(kScanStart + kHashCacheUnusedFor + 1s);
+  ASSERT_TRUE(reread.merge(later.bytes()));
+  EXPECT_EQ(reread.size(), 0u) << "kept as if last used a year from now";
+}
+
+TEST(HashCacheTest, AStoppedCacheTakesAndGivesNothing) {
+  HashCache stopped(kScanStart + 1h, [] { return true; });
+  EXPECT_FALSE(stopped.merge(SavedCache()));
+  EXPECT_EQ(stopped.size(), 0u);
+  stopped.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
+  EXPECT_EQ(stopped.bytes(), "");
 }
 
 TEST(HashCacheTest, MergingKeepsTheNewerEntryAndTakesTheOthers) {
