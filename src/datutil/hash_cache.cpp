@@ -261,12 +261,8 @@ std::size_t HashCache::size() const {
   return entries_.size();
 }
 
-bool HashCache::merge(std::string_view bytes) {
-  std::uint64_t count = 0;
-  const std::optional<std::string_view> body = BodyOf(bytes, count);
-  if (!body) return false;
-  std::vector<std::pair<Key, Entry>> read;
-  Reader reader(*body);
+bool HashCache::readEntries(std::string_view body, std::uint64_t count, bool take) {
+  Reader reader(body);
   for (std::uint64_t at = 0; at < count; ++at) {
     if (stopped(at)) return false;
     Key key;
@@ -296,12 +292,19 @@ bool HashCache::merge(std::string_view bytes) {
       }
       entry.file.crc32 = static_cast<std::uint32_t>(crc);
     }
-    read.emplace_back(key, std::move(entry));
+    if (take) entries_.try_emplace(key, std::move(entry));
   }
-  if (reader.left() != 0) return false;
+  return reader.left() == 0;
+}
+
+// Read twice, first only to check it whole, so that a full cache is never held twice.
+bool HashCache::merge(std::string_view bytes) {
+  std::uint64_t count = 0;
+  const std::optional<std::string_view> body = BodyOf(bytes, count);
+  if (!body || !readEntries(*body, count, false)) return false;
   const std::lock_guard lock(mutex_);
-  for (auto& [key, entry] : read) entries_.try_emplace(key, std::move(entry));
-  return true;
+  entries_.reserve(entries_.size() + count);
+  return readEntries(*body, count, true);
 }
 
 std::string HashCache::bytes(std::size_t maxBytes) const {

@@ -114,6 +114,9 @@ class HashCache {
 
   bool racy(const platform::FileStamp& stamp) const;
   bool stopped(std::uint64_t done) const;
+  // Reads count entries of a whole cache's body, taking those it lacks when take says so;
+  // false when they are not all whole, or at a stop.
+  bool readEntries(std::string_view body, std::uint64_t count, bool take);
   Entry* find(const Key& key);
   void markUsed(Entry& entry);
   void record(const Key& key, Entry entry);

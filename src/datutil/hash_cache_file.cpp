@@ -22,6 +22,7 @@ constexpr std::size_t kWriteStep = std::size_t{1} << 20;
 constexpr std::string_view kFilePrefix = "datutil";  // an older DatDesk's "datutil.cache" too
 constexpr std::string_view kFileSuffix = ".cache";
 constexpr std::string_view kTempSuffix = ".tmp";
+constexpr char kStoppedBeforeWritten[] = "stopped before it was written";
 
 // The platform's file functions take paths as the bytes of a name on Linux, UTF-8 on Windows.
 std::string PlatformPath(const fs::path& path) {
@@ -132,13 +133,14 @@ std::string SaveHashCache(const fs::path& file, HashCache& cache,
   if (!read.notOwn.empty()) return NotOwnNote(file, read.notOwn, false);
   if (read.error.empty() && !read.missing) cache.merge(read.bytes);
   const std::string bytes = cache.bytes();
+  if (bytes.empty() || stopped()) return kStoppedBeforeWritten;
   platform::FileReplacement replacement(PlatformPath(file), platform::LinkAtPath::kReplaced,
                                         platform::NewFileMode::kPrivate);
   for (std::size_t at = 0; at < bytes.size() && !stopped(); at += kWriteStep) {
     replacement.write(std::string_view(bytes).substr(at, kWriteStep));
   }
   // Dropped without its commit, the replacement removes its hidden file.
-  if (bytes.empty() || stopped()) return "stopped before it was written";
+  if (stopped()) return kStoppedBeforeWritten;
   if (std::string error = replacement.commit(); !error.empty()) return error;
   TidyFolder(file.parent_path(), PlatformPath(file.filename()));
   return {};

@@ -11,6 +11,7 @@ usage: tool_test.py --tool PROGRAM [--tool ...] [--crlf] [unittest arguments]
 
 import argparse
 import atexit
+import hashlib
 import json
 import os
 import pty
@@ -1026,15 +1027,20 @@ class LongRun(unittest.TestCase):
     def log(self):
         return read_text(self.path("datutil.log"))
 
+    # Runs without the cache, so that every run of a test reads as much as the first.
+    NO_CACHE = ["--no-cache"]
+
     def start(self, arguments):
-        return subprocess.Popen(TOOL + arguments, cwd=self.folder, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE, preexec_fn=default_stop_signals)
+        return subprocess.Popen(TOOL + self.NO_CACHE + arguments, cwd=self.folder,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                preexec_fn=default_stop_signals)
 
     def whole_run(self, arguments):
         """The dat a run that nobody stops writes, and how long the run takes."""
         self.put_old_dat()
         start = time.monotonic()
-        completed = subprocess.run(TOOL + arguments, cwd=self.folder, capture_output=True)
+        completed = subprocess.run(TOOL + self.NO_CACHE + arguments, cwd=self.folder,
+                                   capture_output=True)
         self.assertEqual(completed.returncode, 0, completed.stderr)
         return self.dat(), time.monotonic() - start
 
@@ -1217,7 +1223,7 @@ class Channel(LongRun):
     def start_with_channel(self, arguments, folder=None):
         ends = ChannelEnds()
         self.addCleanup(ends.close)
-        process = subprocess.Popen(TOOL + arguments, cwd=folder or self.folder,
+        process = subprocess.Popen(TOOL + self.NO_CACHE + arguments, cwd=folder or self.folder,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                    env=ends.environment, pass_fds=ends.tool_ends,
                                    preexec_fn=default_stop_signals)
@@ -1339,6 +1345,27 @@ class Channel(LongRun):
                 _, errors = process.communicate(timeout=RUN_TIMEOUT)
                 self.assertEqual(process.returncode, 128 + signal.SIGTERM, errors)
                 self.assertEqual(self.dat(), self.OLD)
+
+
+def project_version():
+    with open(CMAKE_LISTS, encoding="utf-8") as lists:
+        return re.search(r"^project\(DatDesk VERSION (\S+)", lists.read(), re.M).group(1)
+
+
+def cache_file_name(source):
+    """The name of a source's file in the cache folder: a digest of its full path."""
+    digest = hashlib.sha1(os.fsencode(os.path.normpath(os.path.abspath(source)))).hexdigest()
+    return "datutil-%s.cache" % digest[:32]
+
+
+def full_cache(entries):
+    """A whole cache of so many folder files, none of them any file's, all just used."""
+    now = int(time.time())
+    body = b"".join(struct.pack("<QQQQqqBBqIB", 1, inode, 0, 3, 0, 0, 0, 0, now, inode, 0)
+                    for inode in range(entries))
+    version = zlib.crc32(("DatDesk " + project_version()).encode("ascii"))
+    return b"DatDskHC" + struct.pack("<IIQII", 2, entries, len(body), zlib.crc32(body),
+                                     version) + body
 
 
 def changed_cache(data, change_crc):
