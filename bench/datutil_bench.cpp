@@ -215,17 +215,15 @@ BENCHMARK(BM_ScanSmallArchivesColdTwice)->Apply([](auto* b) { Times(b, 5); });
 // scan of any other folder must not read.
 void FillWithAnotherSourcesCache(const std::string& cacheFolder) {
   const auto now = datutil::HashCache::Clock::now();
-  const std::int64_t dayAgo =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(
-          (now - std::chrono::hours(24)).time_since_epoch())
-          .count();
+  const std::int64_t dayAgo = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  (now - std::chrono::hours(24)).time_since_epoch())
+                                  .count();
   datutil::HashCache cache(now);
   constexpr std::size_t kEntryBytes = 48 + 1 + 1 + 8 + 4 + 1;  // a folder file without -x
-  for (std::uint64_t inode = 0; inode < (datutil::kMaxHashCacheBytes - 32) / kEntryBytes;
-       ++inode) {
-    cache.recordFile({.volume = 1, .id = {inode, 0}, .size = 1, .modified = dayAgo,
-                      .changed = dayAgo},
-                     datutil::ExtraDigest::kNone, {static_cast<std::uint32_t>(inode), ""});
+  for (std::uint64_t inode = 0; inode < (datutil::kMaxHashCacheBytes - 32) / kEntryBytes; ++inode) {
+    cache.recordFile(
+        {.volume = 1, .id = {inode, 0}, .size = 1, .modified = dayAgo, .changed = dayAgo},
+        datutil::ExtraDigest::kNone, {static_cast<std::uint32_t>(inode), ""});
   }
   std::filesystem::create_directories(cacheFolder);
   std::ofstream(datutil::HashCacheFileIn(cacheFolder, "/another/source"), std::ios::binary)

@@ -31,8 +31,8 @@ std::string PlatformPath(const fs::path& path) {
 }
 
 bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The process that writes a cache through a hidden file beside it, named as
@@ -62,22 +62,20 @@ bool IsCacheFile(std::string_view name) {
 // cache's time, then the ones written longest ago while the folder passes its bound.
 void TidyFolder(const fs::path& folder, const std::string& kept) {
   std::vector<platform::FolderFileFacts> files = platform::FilesInFolder(folder);
-  const std::int64_t now =
-      std::chrono::duration_cast<std::chrono::seconds>(
-          std::chrono::system_clock::now().time_since_epoch())
-          .count();
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
   const std::int64_t unusedSince = now - kHashCacheUnusedFor.count();
   std::uint64_t total = 0;
   std::vector<platform::FolderFileFacts> others;
   for (platform::FolderFileFacts& file : files) {
     const unsigned long writer = WriterOfTempFile(file.name);
-    if (writer != 0 && !platform::ProcessRuns(writer)) {
+    const bool leftByADeadRun = writer != 0 && !platform::ProcessRuns(writer);
+    const bool isCache = IsCacheFile(file.name);
+    const bool unused = isCache && file.name != kept && file.modified < unusedSince;
+    if (leftByADeadRun || unused) {
       platform::RemoveFileIn(folder, file.name);
-    } else if (!IsCacheFile(file.name)) {
-      continue;
-    } else if (file.name != kept && file.modified < unusedSince) {
-      platform::RemoveFileIn(folder, file.name);
-    } else {
+    } else if (isCache) {
       total += file.size;
       if (file.name != kept) others.push_back(std::move(file));
     }

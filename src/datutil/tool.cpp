@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "datutil/dat_text.h"
 #include "datutil/hash_cache.h"

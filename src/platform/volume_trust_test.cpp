@@ -12,7 +12,7 @@ namespace {
 
 TEST(VolumeTrustTest, OnLinuxOnlyFileSystemsThatKeepStampsAreTrusted) {
   const std::vector<std::pair<const char*, std::uint64_t>> trusted = {
-      {"ext4", 0xEF53},     {"xfs", 0x58465342}, {"btrfs", 0x9123683E},    {"f2fs", 0xF2F52010},
+      {"ext4", 0xEF53},      {"xfs", 0x58465342}, {"btrfs", 0x9123683E},    {"f2fs", 0xF2F52010},
       {"tmpfs", 0x01021994}, {"zfs", 0x2FC12FC1}, {"bcachefs", 0xCA451A4E},
   };
   for (const auto& [name, magic] : trusted) {
@@ -37,9 +37,9 @@ TEST(VolumeTrustTest, OnWindowsOnlyLocalNtfsAndRefsAreTrusted) {
     bool trusted;
   };
   const std::vector<Case> cases = {
-      {"NTFS", false, true},   {"ReFS", false, true},   {"NTFS", true, false},
-      {"ReFS", true, false},   {"FAT", false, false},   {"FAT32", false, false},
-      {"exFAT", false, false}, {"CDFS", false, false},  {"UDF", false, false},
+      {"NTFS", false, true},   {"ReFS", false, true},  {"NTFS", true, false},
+      {"ReFS", true, false},   {"FAT", false, false},  {"FAT32", false, false},
+      {"exFAT", false, false}, {"CDFS", false, false}, {"UDF", false, false},
       {"ntfs", false, false},  {"", false, false},
   };
   for (const Case& test : cases) {

@@ -27,9 +27,8 @@ std::filesystem::path AbsoluteFromEnvironment(const wchar_t* name) {
 // From 100-nanosecond steps since 1601 to seconds since 1970.
 std::int64_t Seconds(FILETIME time) {
   constexpr std::int64_t kStepsBefore1970 = 116'444'736'000'000'000;
-  const std::int64_t steps =
-      static_cast<std::int64_t>(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 |
-                                time.dwLowDateTime);
+  const std::int64_t steps = static_cast<std::int64_t>(
+      static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime);
   return (steps - kStepsBefore1970) / 10'000'000;
 }
 
@@ -75,9 +74,8 @@ PrivateFolder TakePrivateFolder(const std::filesystem::path& folder) {
 // A link (a reparse point) at the name is opened as itself and not read.
 PrivateFileRead ReadPrivateFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
   PrivateFileRead read;
-  const HANDLE file =
-      CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     read.missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
@@ -86,8 +84,8 @@ PrivateFileRead ReadPrivateFile(const std::filesystem::path& path, std::uint64_t
   }
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
-      (information.dwFileAttributes &
-       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+          0) {
     read.error = "not a regular file";
   } else {
     read.error = ReadAll(file, maxBytes, read.bytes);
