@@ -303,7 +303,8 @@ bool HashCache::merge(std::string_view bytes) {
   const std::optional<std::string_view> body = BodyOf(bytes, count);
   if (!body || !readEntries(*body, count, false)) return false;
   const std::lock_guard lock(mutex_);
-  entries_.reserve(entries_.size() + count);
+  // Room for a whole file at once, but never a rehash of a full cache, which no stop breaks.
+  if (entries_.empty()) entries_.reserve(count);
   return readEntries(*body, count, true);
 }
 
@@ -316,6 +317,7 @@ std::string HashCache::bytes(std::size_t maxBytes) const {
   for (const auto& held : entries_) {
     if (held.second.lastUsed >= unusedSince) kept.push_back(&held);
   }
+  if (stopped(0)) return {};
   std::stable_sort(kept.begin(), kept.end(), [](const auto* a, const auto* b) {
     return a->second.lastUsed > b->second.lastUsed;
   });

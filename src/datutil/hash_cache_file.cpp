@@ -111,10 +111,12 @@ fs::path HashCacheFile(const fs::path& source) {
   return HashCacheFileIn(folder, source);
 }
 
-std::string LoadHashCache(const fs::path& file, HashCache& cache) {
+std::string LoadHashCache(const fs::path& file, HashCache& cache,
+                          const std::function<bool()>& stopRequested) {
   const platform::PrivateFolder folder = platform::TakePrivateFolder(file.parent_path());
   if (!folder.notOwn.empty()) return NotOwnNote(file.parent_path(), folder.notOwn, true);
-  const platform::PrivateFileRead read = platform::ReadPrivateFile(file, kMaxHashCacheBytes);
+  const platform::PrivateFileRead read =
+      platform::ReadPrivateFile(file, kMaxHashCacheBytes, stopRequested);
   if (!read.notOwn.empty()) return NotOwnNote(file, read.notOwn, false);
   if (read.error.empty() && !read.missing) cache.merge(read.bytes);
   return {};
@@ -127,7 +129,8 @@ std::string SaveHashCache(const fs::path& file, HashCache& cache,
   const platform::PrivateFolder folder = platform::TakePrivateFolder(file.parent_path());
   if (!folder.notOwn.empty()) return NotOwnNote(file.parent_path(), folder.notOwn, true);
   if (!folder.error.empty()) return folder.error;
-  const platform::PrivateFileRead read = platform::ReadPrivateFile(file, kMaxHashCacheBytes);
+  const platform::PrivateFileRead read =
+      platform::ReadPrivateFile(file, kMaxHashCacheBytes, stopRequested);
   if (!read.notOwn.empty()) return NotOwnNote(file, read.notOwn, false);
   if (read.error.empty() && !read.missing) cache.merge(read.bytes);
   const std::string bytes = cache.bytes();

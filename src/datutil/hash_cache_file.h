@@ -22,10 +22,12 @@ std::filesystem::path HashCacheFile(const std::filesystem::path& source);
 std::filesystem::path HashCacheFileIn(const std::filesystem::path& folder,
                                       const std::filesystem::path& source);
 
-// Reads at most the cache's bound: a missing, unreadable, truncated or foreign file leaves the
-// cache as it was. Returns what the log notes when the file or its folder is another user's or
-// others may write it, which is then neither read nor written; else empty text.
-std::string LoadHashCache(const std::filesystem::path& file, HashCache& cache);
+// Reads at most the cache's bound: a missing, unreadable, truncated or foreign file, or one
+// whose reading a stop cut short, leaves the cache as it was. Returns what the log notes when
+// the file or its folder is another user's or others may write it, which is then neither read
+// nor written; else empty text.
+std::string LoadHashCache(const std::filesystem::path& file, HashCache& cache,
+                          const std::function<bool()>& stopRequested = {});
 
 // Takes in what other runs saved there meanwhile, then replaces the file as one step, so that
 // no run ever leaves half a file, and a link at its name is replaced, never followed. A cache

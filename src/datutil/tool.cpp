@@ -216,7 +216,8 @@ class CacheUse {
       : cache_(HashCache::Clock::now(), [&stop] { return stop.requested(); }),
         file_(options.useCache ? HashCacheFile(platform::PathFromUtf8(options.source)) : "") {
     try {
-      if (!file_.empty()) notOwn_ = LoadHashCache(file_, cache_);
+      if (!file_.empty())
+        notOwn_ = LoadHashCache(file_, cache_, [&stop] { return stop.requested(); });
     } catch (const std::exception&) {
       // What was taken before the failure is whole entries; the rest is read from the files.
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,14 +30,19 @@ struct PrivateFolder {
 PrivateFolder TakePrivateFolder(const std::filesystem::path& folder);
 
 // A file in a private folder, read only if it is the user's alone and at most maxBytes long.
-// A link at its name is not followed.
+// A link at its name is not followed. It is read a piece at a time, and once stopRequested
+// says yes, no further.
 struct PrivateFileRead {
   bool missing = false;
   std::string bytes;
   std::string notOwn;  // another user's, or others may write it: neither read nor replaced
-  std::string error;   // it could not be read (a link, say): it may be replaced
+  std::string error;   // it could not be read (a link, say), or a stop came: it may be replaced
 };
-PrivateFileRead ReadPrivateFile(const std::filesystem::path& path, std::uint64_t maxBytes);
+
+// Why a private file was read no further.
+inline constexpr char kStoppedReading[] = "stopped";
+PrivateFileRead ReadPrivateFile(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                const std::function<bool()>& stopRequested = {});
 
 // The regular files in a folder, each with its size and when it was last written (seconds
 // since 1970), in no particular order; those that cannot be looked at are left out.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -28,18 +29,26 @@ std::string NotOwn(const struct stat& status) {
   return {};
 }
 
-std::string ReadAll(int fd, std::uint64_t size, std::uint64_t maxBytes, std::string& bytes) {
+// A piece at a time, so that a stop is seen between them, and the memory is touched only as
+// it is filled.
+std::string ReadAll(int fd, std::uint64_t size, std::uint64_t maxBytes,
+                    const std::function<bool()>& stopRequested, std::string& bytes) {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
   if (size > maxBytes) return "too large";
-  bytes.resize(size);
-  std::size_t used = 0;
-  while (used < bytes.size()) {
+  bytes.reserve(size);
+  while (bytes.size() < size) {
+    if (stopRequested && stopRequested()) return kStoppedReading;
+    const std::size_t used = bytes.size();
+    bytes.resize(used + std::min<std::uint64_t>(kPiece, size - used));
     const ssize_t count = read(fd, bytes.data() + used, bytes.size() - used);
-    if (count < 0 && errno == EINTR) continue;
+    if (count < 0 && errno == EINTR) {
+      bytes.resize(used);
+      continue;
+    }
     if (count < 0) return std::strerror(errno);
+    bytes.resize(used + static_cast<std::size_t>(count));
     if (count == 0) break;
-    used += static_cast<std::size_t>(count);
   }
-  bytes.resize(used);
   return {};
 }
 
@@ -81,7 +90,8 @@ PrivateFolder TakePrivateFolder(const std::filesystem::path& folder) {
   return taken;
 }
 
-PrivateFileRead ReadPrivateFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+PrivateFileRead ReadPrivateFile(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                const std::function<bool()>& stopRequested) {
   PrivateFileRead read;
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
@@ -95,7 +105,8 @@ PrivateFileRead ReadPrivateFile(const std::filesystem::path& path, std::uint64_t
   } else if (!S_ISREG(status.st_mode)) {
     read.error = "not a regular file";
   } else if (read.notOwn = NotOwn(status); read.notOwn.empty()) {
-    read.error = ReadAll(fd, static_cast<std::uint64_t>(status.st_size), maxBytes, read.bytes);
+    read.error = ReadAll(fd, static_cast<std::uint64_t>(status.st_size), maxBytes, stopRequested,
+                         read.bytes);
   }
   close(fd);
   if (!read.error.empty()) read.bytes.clear();

@@ -32,22 +32,27 @@ std::int64_t Seconds(FILETIME time) {
   return (steps - kStepsBefore1970) / 10'000'000;
 }
 
-std::string ReadAll(HANDLE file, std::uint64_t maxBytes, std::string& bytes) {
+// A piece at a time, so that a stop is seen between them.
+std::string ReadAll(HANDLE file, std::uint64_t maxBytes, const std::function<bool()>& stopRequested,
+                    std::string& bytes) {
+  constexpr DWORD kPiece = DWORD{1} << 20;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size)) return win32::SystemErrorText(GetLastError());
-  if (static_cast<std::uint64_t>(size.QuadPart) > maxBytes) return "too large";
-  bytes.resize(static_cast<std::size_t>(size.QuadPart));
-  std::size_t used = 0;
-  while (used < bytes.size()) {
+  const auto whole = static_cast<std::uint64_t>(size.QuadPart);
+  if (whole > maxBytes) return "too large";
+  bytes.reserve(static_cast<std::size_t>(whole));
+  while (bytes.size() < whole) {
+    if (stopRequested && stopRequested()) return kStoppedReading;
+    const std::size_t used = bytes.size();
+    const DWORD want = static_cast<DWORD>(std::min<std::uint64_t>(kPiece, whole - used));
+    bytes.resize(used + want);
     DWORD count = 0;
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - used, 1u << 30));
     if (!ReadFile(file, bytes.data() + used, want, &count, nullptr)) {
       return win32::SystemErrorText(GetLastError());
     }
+    bytes.resize(used + count);
     if (count == 0) break;
-    used += count;
   }
-  bytes.resize(used);
   return {};
 }
 
@@ -72,7 +77,8 @@ PrivateFolder TakePrivateFolder(const std::filesystem::path& folder) {
 }
 
 // A link (a reparse point) at the name is opened as itself and not read.
-PrivateFileRead ReadPrivateFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+PrivateFileRead ReadPrivateFile(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                const std::function<bool()>& stopRequested) {
   PrivateFileRead read;
   const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -88,7 +94,7 @@ PrivateFileRead ReadPrivateFile(const std::filesystem::path& path, std::uint64_t
           0) {
     read.error = "not a regular file";
   } else {
-    read.error = ReadAll(file, maxBytes, read.bytes);
+    read.error = ReadAll(file, maxBytes, stopRequested, read.bytes);
   }
   CloseHandle(file);
   if (!read.error.empty()) read.bytes.clear();
