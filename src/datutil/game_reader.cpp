@@ -47,6 +47,18 @@ class OpenFolders {
   std::vector<std::pair<std::size_t, std::unique_ptr<platform::Folder>>> open_;
 };
 
+// The members that are not folders, as the cache knows them, their digests still to come.
+std::vector<CachedMember> CachedMembersOf(const ZipDirectory& directory) {
+  std::vector<CachedMember> members;
+  members.reserve(directory.members.size());
+  for (const ZipMember& member : directory.members) {
+    if (!member.isFolder) {
+      members.push_back({member.name, member.size, member.crc32, member.localHeaderOffset, {}});
+    }
+  }
+  return members;
+}
+
 }  // namespace
 
 GameReader::GameReader(const ScanOptions& options, ProgressReporter& progress,
@@ -141,7 +153,7 @@ bool GameReader::takeMembersFromCache(const platform::RandomAccessFile& archive,
     return false;
   }
   std::optional<std::vector<std::string>> digests =
-      cache_->memberDigests(archive.stamp(), extraDigest_, directory.members);
+      cache_->memberDigests(archive.stamp(), extraDigest_, CachedMembersOf(directory));
   if (!digests) return false;
   auto digest = digests->begin();
   for (const ZipMember& member : directory.members) {
@@ -156,14 +168,9 @@ bool GameReader::takeMembersFromCache(const platform::RandomAccessFile& archive,
 void GameReader::recordMembers(const platform::RandomAccessFile& archive,
                                const ZipDirectory& directory, Game& game) const {
   if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone || !cache_->serves(archive)) return;
-  std::vector<CachedMember> members;
-  members.reserve(game.roms.size());
+  std::vector<CachedMember> members = CachedMembersOf(directory);
   auto rom = game.roms.begin();
-  for (const ZipMember& member : directory.members) {
-    if (member.isFolder) continue;
-    members.push_back(
-        {member.name, member.size, member.crc32, member.localHeaderOffset, digestOf(*rom++)});
-  }
+  for (CachedMember& member : members) member.digest = digestOf(*rom++);
   cache_->recordArchive(archive.stamp(), extraDigest_, std::move(members));
 }
 

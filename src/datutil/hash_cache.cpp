@@ -112,7 +112,7 @@ bool ReadStamp(Reader& reader, platform::FileStamp& stamp) {
 bool ReadMember(Reader& reader, ExtraDigest digest, CachedMember& member) {
   std::uint64_t crc = 0;
   const bool read = reader.text(member.name, 2) && reader.number(member.size, 8) &&
-                    reader.number(crc, 4) && reader.number(member.localHeaderOffset, 8) &&
+                    reader.number(crc, 4) && reader.number(member.position, 8) &&
                     reader.text(member.digest, 1);
   member.crc32 = static_cast<std::uint32_t>(crc);
   return read && IsDigestOf(member.digest, digest);
@@ -213,24 +213,22 @@ std::optional<CachedFile> HashCache::file(const platform::FileStamp& stamp, Extr
 }
 
 std::optional<std::vector<std::string>> HashCache::memberDigests(
-    const platform::FileStamp& stamp, ExtraDigest digest, const std::vector<ZipMember>& directory) {
+    const platform::FileStamp& stamp, ExtraDigest digest,
+    const std::vector<CachedMember>& directory) {
   const std::lock_guard lock(mutex_);
   Entry* entry = find({stamp, true, digest});
-  if (entry == nullptr) return std::nullopt;
+  if (entry == nullptr || entry->members.size() != directory.size()) return std::nullopt;
   std::vector<std::string> digests;
-  digests.reserve(entry->members.size());
-  auto cached = entry->members.begin();
-  for (const ZipMember& member : directory) {
-    if (member.isFolder) continue;
-    if (cached == entry->members.end() || cached->name != member.name ||
-        cached->size != member.size || cached->crc32 != member.crc32 ||
-        cached->localHeaderOffset != member.localHeaderOffset) {
+  digests.reserve(directory.size());
+  for (std::size_t at = 0; at < directory.size(); ++at) {
+    const CachedMember& cached = entry->members[at];
+    const CachedMember& member = directory[at];
+    if (cached.name != member.name || cached.size != member.size || cached.crc32 != member.crc32 ||
+        cached.position != member.position) {
       return std::nullopt;
     }
-    digests.push_back(cached->digest);
-    ++cached;
+    digests.push_back(cached.digest);
   }
-  if (cached != entry->members.end()) return std::nullopt;
   markUsed(*entry);
   return digests;
 }
@@ -339,7 +337,7 @@ std::string HashCache::bytes(std::size_t maxBytes) const {
         writer.text(member.name, 2);
         writer.number(member.size, 8);
         writer.number(member.crc32, 4);
-        writer.number(member.localHeaderOffset, 8);
+        writer.number(member.position, 8);
         writer.text(member.digest, 1);
       }
     } else {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "datutil/dat.h"
-#include "datutil/zip_reader.h"
 #include "platform/file_stamp.h"
 #include "platform/random_access_file.h"
 #include "platform/volume_trust.h"
@@ -26,14 +25,16 @@ struct CachedFile {
   std::string digest;  // lowercase hex, of the kind asked for; empty without -x
 };
 
-// A member's further digest as -x found it, known by its place in the archive and what the
-// directory says of it, which is all a scan takes from an archive not read again.
+// A member's further digest as -x found it, known by what the archive's directory says of it,
+// which is all a scan takes from an archive not read again: its name, size, CRC-32, and where
+// its data lies (a zip member's local header offset; in another format whatever tells one
+// member's data from another's).
 struct CachedMember {
   std::string name;
   std::uint64_t size = 0;
   std::uint32_t crc32 = 0;
-  std::uint64_t localHeaderOffset = 0;
-  std::string digest;  // lowercase hex
+  std::uint64_t position = 0;
+  std::string digest;  // lowercase hex; none in a directory looked up
 };
 
 // The bound on the cache: entries no run has used for this long are dropped, and of the rest
@@ -43,7 +44,7 @@ inline constexpr std::size_t kMaxHashCacheBytes = std::size_t{64} << 20;
 
 // A file whose modification or status change lies this close to the start of the scan that
 // read it, or after it, may change again within the same tick of its clock without its stamp
-// showing it (FAT keeps times in steps of two seconds), so it is not recorded.
+// showing it (ext2 and ext3 with small inodes keep whole seconds), so it is not recorded.
 inline constexpr std::chrono::seconds kRacyMargin{2};
 
 // What earlier scans read whole, by the stamp of the file they read: so a scan of an unchanged
@@ -72,13 +73,14 @@ class HashCache {
   std::vector<platform::Volume> volumesNotServed() const;
 
   std::optional<CachedFile> file(const platform::FileStamp& stamp, ExtraDigest digest);
-  // The digests of an archive's members that are not folders, in directory order, when this
-  // very archive was read whole before and its directory still says the same of each.
+  // The digests of an archive's members in the directory's order, when this very archive was
+  // read whole before and its directory, the members that are not folders, still says the
+  // same of each.
   std::optional<std::vector<std::string>> memberDigests(const platform::FileStamp& stamp,
                                                         ExtraDigest digest,
-                                                        const std::vector<ZipMember>& directory);
+                                                        const std::vector<CachedMember>& directory);
   void recordFile(const platform::FileStamp& stamp, ExtraDigest digest, CachedFile file);
-  // The members that are not folders, in directory order.
+  // The members that are not folders, in directory order, with their digests.
   void recordArchive(const platform::FileStamp& stamp, ExtraDigest digest,
                      std::vector<CachedMember> members);
 

@@ -34,18 +34,11 @@ platform::FileStamp OldStamp(std::uint64_t inode) {
           .changed = NanosecondsBefore(1h)};
 }
 
-ZipMember Member(const std::string& name, std::uint32_t crc, std::uint64_t offset) {
-  ZipMember member;
-  member.name = name;
-  member.size = 3;
-  member.crc32 = crc;
-  member.localHeaderOffset = offset;
-  member.isFolder = name.ends_with('/');
-  return member;
+CachedMember Member(const std::string& name, std::uint32_t crc, std::uint64_t position) {
+  return {name, 3, crc, position, {}};
 }
 
-const std::vector<ZipMember> kDirectory = {Member("a.bin", 1, 0), Member("dir/", 0, 40),
-                                           Member("b.bin", 2, 80)};
+const std::vector<CachedMember> kDirectory = {Member("a.bin", 1, 0), Member("b.bin", 2, 80)};
 
 // A cache holding a folder file, its SHA-1 and MD5 forms, and an archive.
 std::string SavedCache() {
@@ -103,7 +96,7 @@ TEST(HashCacheTest, AnyChangeToTheStampMisses) {
 TEST(HashCacheTest, AnArchiveWhoseDirectorySaysOtherwiseMisses) {
   HashCache cache(kScanStart);
   ASSERT_TRUE(cache.merge(SavedCache()));
-  const std::vector<std::pair<const char*, std::vector<ZipMember>>> directories = {
+  const std::vector<std::pair<const char*, std::vector<CachedMember>>> directories = {
       {"another CRC-32", {Member("a.bin", 1, 0), Member("b.bin", 9, 80)}},
       {"another name", {Member("a.bin", 1, 0), Member("c.bin", 2, 80)}},
       {"another place", {Member("a.bin", 1, 0), Member("b.bin", 2, 81)}},
