@@ -72,7 +72,7 @@ TEST(HashCacheFileTest, AStopBeforeTheCacheTookItsPlaceWritesNothing) {
 TEST(HashCacheFileTest, SavingKeepsTheFolderWithinItsBound) {
   const platform::TempFolder temp;
   const auto made = [&](const std::string& name, std::uint64_t size, std::chrono::seconds age) {
-    const std::string path = temp.file(name);
+    std::string path = temp.file(name);
     std::ofstream(path).put('x');
     fs::resize_file(path, size);  // sparse: it takes no room
     fs::last_write_time(path, fs::file_time_type::clock::now() - age);
