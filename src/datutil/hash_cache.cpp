@@ -307,6 +307,7 @@ bool HashCache::merge(std::string_view bytes) {
 }
 
 std::string HashCache::bytes(std::size_t maxBytes) const {
+  if (stopped(0)) return {};
   const std::lock_guard lock(mutex_);
   const std::int64_t unusedSince =
       scanStartSeconds_ -
