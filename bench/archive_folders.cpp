@@ -326,6 +326,23 @@ const ArchiveFolder& FolderWithFlatRoms() {
   return made->archives;
 }
 
+const ArchiveFolder& FolderOfFiveRoms() {
+  static const std::unique_ptr<MadeFolder> made = [] {
+    auto five = std::make_unique<MadeFolder>(5);
+    ArchiveFolder& folder = five->archives;
+    for (std::size_t game = 0; game < folder.archives; ++game) {
+      const std::string gameFolder = five->folder.file("game " + std::to_string(game));
+      std::filesystem::create_directory(gameFolder);
+      std::ofstream(gameFolder + "/rom.bin", std::ios::binary)
+          << std::string(std::size_t{64} << 10, static_cast<char>('a' + game));
+      folder.romBytes += std::uint64_t{64} << 10;
+    }
+    folder.roms = folder.archives;
+    return five;
+  }();
+  return made->archives;
+}
+
 const ArchiveFolder& FolderOfDiscImages() {
   static const std::unique_ptr<MadeFolder> made = [] {
     auto discs = std::make_unique<MadeFolder>(8);

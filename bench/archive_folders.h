@@ -33,6 +33,10 @@ const ArchiveFolder& FolderWithDeepRom();
 // deep folder's walk is held against.
 const ArchiveFolder& FolderWithFlatRoms();
 
+// Five folder games of one ROM of 64 kB each, made once per run: a small scan, which a full
+// cache of other sources must not slow.
+const ArchiveFolder& FolderOfFiveRoms();
+
 // Eight folder games of one disc image of 4 GB each, 32 GB together, made once per run. The
 // images are sparse: they take no room on the disk, and read as zeros at the speed of memory.
 const ArchiveFolder& FolderOfDiscImages();

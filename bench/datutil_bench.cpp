@@ -15,6 +15,7 @@
 #include "archive_folders.h"
 #include "child_process.h"
 #include "datutil/hash_cache.h"
+#include "datutil/hash_cache_file.h"
 #include "figures.h"
 #include "testing/temp_folder.h"
 
@@ -33,8 +34,8 @@ bool DropPageCache() {
 
 enum class Cache { kWarm, kDropped };
 
-// A hash cache of the benchmark's own, never the user's; empty until a run writes it.
-std::string HashCacheFile(const std::string& name) {
+// A hash cache folder of the benchmark's own, never the user's; empty until a run writes it.
+std::string HashCacheFolder(const std::string& name) {
   static const platform::TempFolder folder;
   return folder.file(name);
 }
@@ -46,7 +47,7 @@ struct ProbeRun {
   double processorSeconds = 0;
 };
 
-// hashCache: the file of the hash cache the run reads and writes, if any.
+// hashCache: the folder of the hash cache the run reads and writes, if any.
 ProbeRun Probe(const char* mode, const std::string& folder, const std::string& hashCache = "") {
   std::vector<std::string> arguments = {DATUTIL_PROBE_PATH, mode, folder};
   if (!hashCache.empty()) arguments.push_back(hashCache);
@@ -67,7 +68,7 @@ void RecordRun(const std::string& figure, const ProbeRun& run) {
 // ages first.
 void RunFirst(const char* mode, const bench::ArchiveFolder& folder, const std::string& cache,
               const std::string& figure) {
-  std::filesystem::remove(cache);
+  std::filesystem::remove_all(cache);
   std::this_thread::sleep_for(datutil::kRacyMargin + std::chrono::seconds(1));
   RecordRun(figure, Probe(mode, folder.path, cache));
 }
@@ -155,9 +156,9 @@ BENCHMARK(BM_ScanFlatFolder)->Apply([](auto* b) { Times(b, 5); });
 // The first run with the hash cache, which records what it reads and writes the cache: what
 // recording costs, against the same scan without the cache. The folder has aged by now.
 void BM_ScanSha1First(benchmark::State& state) {
-  const std::string cache = HashCacheFile("archives first");
+  const std::string cache = HashCacheFolder("archives first");
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
-    std::filesystem::remove(cache);
+    std::filesystem::remove_all(cache);
     ::sync();
     const ProbeRun run = Probe("scan-x", bench::FolderOfArchives().path, cache);
     state.SetIterationTime(run.seconds);
@@ -170,7 +171,7 @@ BENCHMARK(BM_ScanSha1First)->Apply([](auto* b) { Times(b, 3); });
 // " again" for each run that follows it.
 void ScanAgain(benchmark::State& state, const char* mode, const bench::ArchiveFolder& folder,
                const std::string& figure) {
-  const std::string cache = HashCacheFile(figure);
+  const std::string cache = HashCacheFolder(figure);
   RunFirst(mode, folder, cache, figure + " first");
   ProbeEachIteration(state, mode, folder, figure + " again", Cache::kWarm, cache);
 }
@@ -191,10 +192,10 @@ BENCHMARK(BM_ScanDiscImagesAgain)->Apply([](auto* b) { Times(b, 5); });
 // archives: a second cold scan must cost no more than the first. The two alternate, so that
 // other work on the machine weighs on both alike.
 void BM_ScanSmallArchivesColdTwice(benchmark::State& state) {
-  const std::string cache = HashCacheFile("small");
+  const std::string cache = HashCacheFolder("small");
   const bench::ArchiveFolder& folder = bench::FolderOfSmallArchives();
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
-    std::filesystem::remove(cache);
+    std::filesystem::remove_all(cache);
     double seconds = 0;
     for (const char* figure : {"cold scan first", "cold scan again"}) {
       if (!DropPageCache()) {
@@ -209,6 +210,50 @@ void BM_ScanSmallArchivesColdTwice(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ScanSmallArchivesColdTwice)->Apply([](auto* b) { Times(b, 5); });
+
+// A cache as full as its bound lets it be, of another source's folder files: 64 MB that a
+// scan of any other folder must not read.
+void FillWithAnotherSourcesCache(const std::string& cacheFolder) {
+  const auto now = datutil::HashCache::Clock::now();
+  const std::int64_t dayAgo = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  (now - std::chrono::hours(24)).time_since_epoch())
+                                  .count();
+  datutil::HashCache cache(now);
+  constexpr std::size_t kEntryBytes = 48 + 1 + 1 + 8 + 4 + 1;  // a folder file without -x
+  for (std::uint64_t inode = 0; inode < (datutil::kMaxHashCacheBytes - 32) / kEntryBytes; ++inode) {
+    cache.recordFile(
+        {.volume = 1, .id = {inode, 0}, .size = 1, .modified = dayAgo, .changed = dayAgo},
+        datutil::ExtraDigest::kNone, {static_cast<std::uint32_t>(inode), ""});
+  }
+  std::filesystem::create_directories(cacheFolder);
+  std::ofstream(datutil::HashCacheFileIn(cacheFolder, "/another/source"), std::ios::binary)
+      << cache.bytes();
+}
+
+// Five ROMs scanned again, beside a full cache of another folder and beside none: the two
+// alternate, so that other work on the machine weighs on both alike. A first run each, once
+// the ROMs have aged past the racy margin, gives both the five ROMs' own cache.
+void BM_ScanBesideAFullCache(benchmark::State& state) {
+  const bench::ArchiveFolder& folder = bench::FolderOfFiveRoms();
+  const std::string empty = HashCacheFolder("beside an empty cache");
+  const std::string full = HashCacheFolder("beside a full cache");
+  FillWithAnotherSourcesCache(full);
+  std::this_thread::sleep_for(datutil::kRacyMargin + std::chrono::seconds(1));
+  Probe("scan", folder.path, empty);
+  Probe("scan", folder.path, full);
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
+    double seconds = 0;
+    for (const auto& [figure, cache] : {std::pair{"five roms beside an empty cache", empty},
+                                        std::pair{"five roms beside a full cache", full}}) {
+      ::sync();
+      const ProbeRun run = Probe("scan", folder.path, cache);
+      RecordRun(figure, run);
+      seconds += run.seconds;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_ScanBesideAFullCache)->Apply([](auto* b) { Times(b, 7); });
 
 void PrintAgainstFloor(const char* what, const std::string& figure, double target) {
   const double taken = bench::Median(figure, 0);
@@ -249,6 +294,16 @@ void PrintSecondRuns() {
               without > 0 ? writing / without : 0);
   PrintPeakMemory("Peak memory, first scan with -x", "scan -x first");
   PrintPeakMemory("Peak memory, second scan with -x", "scan -x again");
+  const double full = bench::Median("five roms beside a full cache", 0);
+  const double empty = bench::Median("five roms beside an empty cache", 0);
+  std::snprintf(figures, sizeof figures, "%.1f ms vs %.1f ms beside an empty one", full * 1000,
+                empty * 1000);
+  bench::PrintAddedAtMost("Five ROMs beside a full 64 MB cache", figures, full - empty, 0.1, " s");
+  const double fullPeak = bench::Median("five roms beside a full cache peak kB", 0) / 1024;
+  const double emptyPeak = bench::Median("five roms beside an empty cache peak kB", 0) / 1024;
+  std::snprintf(figures, sizeof figures, "peak %.1f MB vs %.1f MB beside an empty one", fullPeak,
+                emptyPeak);
+  bench::PrintAddedAtMost("  its memory", figures, fullPeak - emptyPeak, 16, " MB");
   const double discs = bench::Median("discs again", 0);
   std::snprintf(figures, sizeof figures, "%.0f ms for 32 GB (first %.1f s)", discs * 1000,
                 bench::Median("discs first", 0));

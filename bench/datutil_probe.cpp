@@ -8,7 +8,7 @@
 //                                     (SHA-1 from libcrypto, CRC-32 from zlib)
 //   datutil_probe scan|scan-x FOLDER CACHE
 //                                     the scan as the tool runs it with its hash cache in the
-//                                     file CACHE: read before the scan, written after it
+//                                     folder CACHE: read before the scan, written after it
 // Each prints the seconds taken, the process's peak resident memory in kB, and the processor
 // seconds its threads took together.
 #include <zlib.h>
@@ -138,9 +138,11 @@ void Inflate(const fs::path& folder) {
   inflateEnd(&stream);
 }
 
-void Scan(const fs::path& folder, datutil::ExtraDigest extraDigest, const fs::path& cacheFile) {
+void Scan(const fs::path& folder, datutil::ExtraDigest extraDigest, const fs::path& cacheFolder) {
   datutil::HashCache cache(datutil::HashCache::Clock::now());
   datutil::ScanOptions options{.extraDigest = extraDigest};
+  const fs::path cacheFile =
+      cacheFolder.empty() ? fs::path() : datutil::HashCacheFileIn(cacheFolder, folder);
   if (!cacheFile.empty()) {
     datutil::LoadHashCache(cacheFile, cache);
     options.cache = &cache;
@@ -162,14 +164,14 @@ int main(int argc, char** argv) {
   }
   const std::string_view mode = argv[1];
   const fs::path folder = argv[2];
-  const fs::path cacheFile = argc == 4 ? argv[3] : "";
+  const fs::path cacheFolder = argc == 4 ? argv[3] : "";
   const Clock::time_point start = Clock::now();
   const std::clock_t processorStart = std::clock();
   try {
     if (mode == "scan") {
-      Scan(folder, datutil::ExtraDigest::kNone, cacheFile);
+      Scan(folder, datutil::ExtraDigest::kNone, cacheFolder);
     } else if (mode == "scan-x") {
-      Scan(folder, datutil::ExtraDigest::kSha1, cacheFile);
+      Scan(folder, datutil::ExtraDigest::kSha1, cacheFolder);
     } else if (mode == "directories") {
       Directories(folder);
     } else if (mode == "inflate") {

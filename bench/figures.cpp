@@ -43,6 +43,14 @@ void PrintTarget(const std::string& what, const std::string& figures, double rat
   std::printf("  target <= %g%s  %s\n", target, unit, meets ? "meets" : "MISSES");
 }
 
+void PrintAddedAtMost(const std::string& what, const std::string& figures, double added,
+                      double bound, const char* unit) {
+  const bool meets = added <= bound;
+  if (!meets) ++misses;
+  std::printf("%-34s %-46s %8.2f%s  target <= %g%s  %s\n", what.c_str(), figures.c_str(), added,
+              unit, bound, unit, meets ? "meets" : "MISSES");
+}
+
 int PrintVerdict() {
   std::printf("%s\n", misses == 0 ? "All targets met." : "Some targets missed.");
   return misses == 0 ? 0 : 1;

@@ -16,6 +16,10 @@ double Median(const std::string& figure, size_t entries);
 void PrintTarget(const std::string& what, const std::string& figures, double ratio, double target,
                  const char* unit = "x");
 
+// The same for what a change adds, held to a bound: a figure at or below zero meets it too.
+void PrintAddedAtMost(const std::string& what, const std::string& figures, double added,
+                      double bound, const char* unit);
+
 // Says whether every target printed was met, and returns the program's exit status for it.
 int PrintVerdict();
 

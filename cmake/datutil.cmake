@@ -19,6 +19,7 @@ if(WIN32)
     src/platform/win32/folder.cpp
     src/platform/win32/name_text.cpp
     src/platform/win32/random_access_file.cpp
+    src/platform/win32/volume_trust.cpp
   )
   set(datutil_platform_libraries bcrypt)
   set(datutil_test_platform_sources
@@ -38,6 +39,7 @@ else()
     src/platform/posix/folder.cpp
     src/platform/posix/name_text.cpp
     src/platform/posix/random_access_file.cpp
+    src/platform/posix/volume_trust.cpp
   )
   set(datutil_platform_libraries OpenSSL::Crypto PkgConfig::LIBDEFLATE Iconv::Iconv)
   set(datutil_test_platform_sources
@@ -84,6 +86,7 @@ add_library(datutil_core STATIC
   src/datutil/scan_progress.cpp
   src/datutil/zip_reader.cpp
   src/platform/name_text.cpp
+  src/platform/volume_trust.cpp
   ${datutil_platform_sources}
 )
 target_include_directories(datutil_core PUBLIC src)
@@ -119,11 +122,13 @@ endif()
 add_executable(datutil_tests
   src/datutil/chd_header_test.cpp
   src/datutil/dat_test.cpp
+  src/datutil/hash_cache_file_test.cpp
   src/datutil/hash_cache_test.cpp
   # The archive reader and the scan, on archives made in the test.
   src/datutil/scan_test.cpp
   src/datutil/zip_reader_test.cpp
   src/platform/name_text_test.cpp
+  src/platform/volume_trust_test.cpp
   ${datutil_test_platform_sources}
 )
 target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing GTest::gtest
@@ -206,8 +211,9 @@ endif()
 # the tool is built for; the other groups' CHDs are made byte for byte by the script.
 # Only Linux has what some groups need: links, FIFOs and devices in a folder (LinuxFolders,
 # SpecialOutputs), names Windows does not allow (Names), a pseudo-terminal (Progress) and
-# SIGKILL (Killed). The channel (Channel) is made of inherited descriptors, which a Windows
-# program under Wine does not see as handles: the Windows build's channel has a test of its own.
+# SIGKILL (Killed), and FUSE mounts of FAT, exFAT and squashfs (Volumes; as root, as CI runs).
+# The channel (Channel) is made of inherited descriptors, which a Windows program under Wine
+# does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
   set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches NothingToLose Interrupted
@@ -215,7 +221,7 @@ if(WIN32)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
   set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches LinuxNothingToLose
-    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel Cache)
+    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel LinuxCache Volumes)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}

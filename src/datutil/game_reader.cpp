@@ -47,6 +47,18 @@ class OpenFolders {
   std::vector<std::pair<std::size_t, std::unique_ptr<platform::Folder>>> open_;
 };
 
+// The members that are not folders, as the cache knows them, their digests still to come.
+std::vector<CachedMember> CachedMembersOf(const ZipDirectory& directory) {
+  std::vector<CachedMember> members;
+  members.reserve(directory.members.size());
+  for (const ZipMember& member : directory.members) {
+    if (!member.isFolder) {
+      members.push_back({member.name, member.size, member.crc32, member.localHeaderOffset, {}});
+    }
+  }
+  return members;
+}
+
 }  // namespace
 
 GameReader::GameReader(const ScanOptions& options, ProgressReporter& progress,
@@ -137,9 +149,11 @@ bool GameReader::readArchive(const Job& job, Game& game, Outcome& outcome) {
 // its members need no reading again.
 bool GameReader::takeMembersFromCache(const platform::RandomAccessFile& archive,
                                       const ZipDirectory& directory, Game& game) {
-  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone) return false;
+  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone || !cache_->serves(archive)) {
+    return false;
+  }
   std::optional<std::vector<std::string>> digests =
-      cache_->memberDigests(archive.stamp(), extraDigest_, directory.members);
+      cache_->memberDigests(archive.stamp(), extraDigest_, CachedMembersOf(directory));
   if (!digests) return false;
   auto digest = digests->begin();
   for (const ZipMember& member : directory.members) {
@@ -153,15 +167,10 @@ bool GameReader::takeMembersFromCache(const platform::RandomAccessFile& archive,
 
 void GameReader::recordMembers(const platform::RandomAccessFile& archive,
                                const ZipDirectory& directory, Game& game) const {
-  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone) return;
-  std::vector<CachedMember> members;
-  members.reserve(game.roms.size());
+  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone || !cache_->serves(archive)) return;
+  std::vector<CachedMember> members = CachedMembersOf(directory);
   auto rom = game.roms.begin();
-  for (const ZipMember& member : directory.members) {
-    if (member.isFolder) continue;
-    members.push_back(
-        {member.name, member.size, member.crc32, member.localHeaderOffset, digestOf(*rom++)});
-  }
+  for (CachedMember& member : members) member.digest = digestOf(*rom++);
   cache_->recordArchive(archive.stamp(), extraDigest_, std::move(members));
 }
 
@@ -218,8 +227,9 @@ bool GameReader::readFolder(const Job& job, Game& game, Outcome& outcome) {
 std::string GameReader::readRom(platform::RandomAccessFile& file, const FolderFile& folderFile,
                                 Game& game) {
   Rom rom{folderFile.datName};
+  HashCache* cache = cache_ != nullptr && cache_->serves(file) ? cache_ : nullptr;
   const std::optional<CachedFile> cached =
-      cache_ ? cache_->file(file.stamp(), extraDigest_) : std::nullopt;
+      cache ? cache->file(file.stamp(), extraDigest_) : std::nullopt;
   if (cached) {
     rom.size = file.size();
     rom.crc32 = cached->crc32;
@@ -232,8 +242,8 @@ std::string GameReader::readRom(platform::RandomAccessFile& file, const FolderFi
   waitedOnDisk_ = waitedOnDisk_ || file.waitedOnDisk();
   if (!error.empty()) return "cannot read: " + error;
   // A file that grew or shrank while it was read is no longer the one its stamp describes.
-  if (cache_ && rom.size == file.size()) {
-    cache_->recordFile(file.stamp(), extraDigest_, {rom.crc32, digestOf(rom)});
+  if (cache && rom.size == file.size()) {
+    cache->recordFile(file.stamp(), extraDigest_, {rom.crc32, digestOf(rom)});
   }
   game.roms.push_back(std::move(rom));
   return {};

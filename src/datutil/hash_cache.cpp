@@ -18,10 +18,12 @@ namespace datutil {
 namespace {
 
 constexpr std::array<char, 8> kMagic = {'D', 'a', 't', 'D', 's', 'k', 'H', 'C'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kMinMemberSize = 2 + 8 + 4 + 8 + 1;
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+// Entries read or written between two looks for a stop: a whole cache takes a second or so.
+constexpr std::uint64_t kEntriesBetweenStopChecks = 4096;
 
 std::int64_t SinceEpoch(HashCache::Clock::time_point time) {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
@@ -110,7 +112,7 @@ bool ReadStamp(Reader& reader, platform::FileStamp& stamp) {
 bool ReadMember(Reader& reader, ExtraDigest digest, CachedMember& member) {
   std::uint64_t crc = 0;
   const bool read = reader.text(member.name, 2) && reader.number(member.size, 8) &&
-                    reader.number(crc, 4) && reader.number(member.localHeaderOffset, 8) &&
+                    reader.number(crc, 4) && reader.number(member.position, 8) &&
                     reader.text(member.digest, 1);
   member.crc32 = static_cast<std::uint32_t>(crc);
   return read && IsDigestOf(member.digest, digest);
@@ -119,6 +121,9 @@ bool ReadMember(Reader& reader, ExtraDigest digest, CachedMember& member) {
 std::uint32_t Crc32Of(std::string_view bytes) {
   return Crc32(0, std::as_bytes(std::span(bytes.data(), bytes.size())));
 }
+
+// Every DatDesk has a cache of its own: a new version may read the same files otherwise.
+std::uint32_t DatDeskVersionMark() { return Crc32Of("DatDesk " DATDESK_VERSION); }
 
 // The body of a whole cache of this version, or nothing.
 std::optional<std::string_view> BodyOf(std::string_view bytes, std::uint64_t& count) {
@@ -130,14 +135,15 @@ std::optional<std::string_view> BodyOf(std::string_view bytes, std::uint64_t& co
   std::uint64_t version = 0;
   std::uint64_t length = 0;
   std::uint64_t crc = 0;
-  std::uint64_t reserved = 0;
+  std::uint64_t datDeskVersion = 0;
   header.number(version, 4);
   header.number(count, 4);
   header.number(length, 8);
   header.number(crc, 4);
-  header.number(reserved, 4);
+  header.number(datDeskVersion, 4);
   const std::string_view body = bytes.substr(kHeaderSize);
-  if (version != kVersion || reserved != 0 || length != body.size() || crc != Crc32Of(body)) {
+  if (version != kVersion || datDeskVersion != DatDeskVersionMark() || length != body.size() ||
+      crc != Crc32Of(body)) {
     return std::nullopt;
   }
   return body;
@@ -156,9 +162,30 @@ std::size_t HashCache::KeyHash::operator()(const Key& key) const {
   return hash;
 }
 
-HashCache::HashCache(Clock::time_point scanStart)
+HashCache::HashCache(Clock::time_point scanStart, std::function<bool()> stopRequested)
     : scanStartNanoseconds_(SinceEpoch(scanStart)),
-      scanStartSeconds_(scanStartNanoseconds_ / kNanosecondsPerSecond) {}
+      scanStartSeconds_(scanStartNanoseconds_ / kNanosecondsPerSecond),
+      stopRequested_(std::move(stopRequested)) {}
+
+bool HashCache::serves(const platform::RandomAccessFile& file) {
+  const std::lock_guard lock(mutex_);
+  const auto [known, added] = volumesServed_.try_emplace(file.stamp().volume, false);
+  if (added) {
+    platform::Volume volume = file.volume();
+    known->second = volume.keepsStamps;
+    if (!volume.keepsStamps) volumesNotServed_.push_back(std::move(volume));
+  }
+  return known->second;
+}
+
+std::vector<platform::Volume> HashCache::volumesNotServed() const {
+  const std::lock_guard lock(mutex_);
+  return volumesNotServed_;
+}
+
+bool HashCache::stopped(std::uint64_t done) const {
+  return done % kEntriesBetweenStopChecks == 0 && stopRequested_ && stopRequested_();
+}
 
 bool HashCache::racy(const platform::FileStamp& stamp) const {
   const std::int64_t safelyBefore =
@@ -186,24 +213,22 @@ std::optional<CachedFile> HashCache::file(const platform::FileStamp& stamp, Extr
 }
 
 std::optional<std::vector<std::string>> HashCache::memberDigests(
-    const platform::FileStamp& stamp, ExtraDigest digest, const std::vector<ZipMember>& directory) {
+    const platform::FileStamp& stamp, ExtraDigest digest,
+    const std::vector<CachedMember>& directory) {
   const std::lock_guard lock(mutex_);
   Entry* entry = find({stamp, true, digest});
-  if (entry == nullptr) return std::nullopt;
+  if (entry == nullptr || entry->members.size() != directory.size()) return std::nullopt;
   std::vector<std::string> digests;
-  digests.reserve(entry->members.size());
-  auto cached = entry->members.begin();
-  for (const ZipMember& member : directory) {
-    if (member.isFolder) continue;
-    if (cached == entry->members.end() || cached->name != member.name ||
-        cached->size != member.size || cached->crc32 != member.crc32 ||
-        cached->localHeaderOffset != member.localHeaderOffset) {
+  digests.reserve(directory.size());
+  for (std::size_t at = 0; at < directory.size(); ++at) {
+    const CachedMember& cached = entry->members[at];
+    const CachedMember& member = directory[at];
+    if (cached.name != member.name || cached.size != member.size || cached.crc32 != member.crc32 ||
+        cached.position != member.position) {
       return std::nullopt;
     }
-    digests.push_back(cached->digest);
-    ++cached;
+    digests.push_back(cached.digest);
   }
-  if (cached != entry->members.end()) return std::nullopt;
   markUsed(*entry);
   return digests;
 }
@@ -234,13 +259,10 @@ std::size_t HashCache::size() const {
   return entries_.size();
 }
 
-bool HashCache::merge(std::string_view bytes) {
-  std::uint64_t count = 0;
-  const std::optional<std::string_view> body = BodyOf(bytes, count);
-  if (!body) return false;
-  std::vector<std::pair<Key, Entry>> read;
-  Reader reader(*body);
+bool HashCache::readEntries(std::string_view body, std::uint64_t count, bool take) {
+  Reader reader(body);
   for (std::uint64_t at = 0; at < count; ++at) {
+    if (stopped(at)) return false;
     Key key;
     Entry entry;
     std::uint64_t isArchive = 0;
@@ -252,7 +274,7 @@ bool HashCache::merge(std::string_view bytes) {
     }
     key.isArchive = isArchive == 1;
     key.digest = static_cast<ExtraDigest>(digest);
-    entry.lastUsed = static_cast<std::int64_t>(lastUsed);
+    entry.lastUsed = std::min(static_cast<std::int64_t>(lastUsed), scanStartSeconds_);
     if (key.isArchive) {
       std::uint64_t members = 0;
       if (!reader.number(members, 4) || members > reader.left() / kMinMemberSize) return false;
@@ -268,15 +290,24 @@ bool HashCache::merge(std::string_view bytes) {
       }
       entry.file.crc32 = static_cast<std::uint32_t>(crc);
     }
-    read.emplace_back(key, std::move(entry));
+    if (take) entries_.try_emplace(key, std::move(entry));
   }
-  if (reader.left() != 0) return false;
+  return reader.left() == 0;
+}
+
+// Read twice, first only to check it whole, so that a full cache is never held twice.
+bool HashCache::merge(std::string_view bytes) {
+  std::uint64_t count = 0;
+  const std::optional<std::string_view> body = BodyOf(bytes, count);
+  if (!body || !readEntries(*body, count, false)) return false;
   const std::lock_guard lock(mutex_);
-  for (auto& [key, entry] : read) entries_.try_emplace(key, std::move(entry));
-  return true;
+  // Room for a whole file at once, but never a rehash of a full cache, which no stop breaks.
+  if (entries_.empty()) entries_.reserve(count);
+  return readEntries(*body, count, true);
 }
 
 std::string HashCache::bytes(std::size_t maxBytes) const {
+  if (stopped(0)) return {};
   const std::lock_guard lock(mutex_);
   const std::int64_t unusedSince =
       scanStartSeconds_ -
@@ -285,6 +316,7 @@ std::string HashCache::bytes(std::size_t maxBytes) const {
   for (const auto& held : entries_) {
     if (held.second.lastUsed >= unusedSince) kept.push_back(&held);
   }
+  if (stopped(0)) return {};
   std::stable_sort(kept.begin(), kept.end(), [](const auto* a, const auto* b) {
     return a->second.lastUsed > b->second.lastUsed;
   });
@@ -292,6 +324,7 @@ std::string HashCache::bytes(std::size_t maxBytes) const {
   std::string encoded;
   std::uint64_t count = 0;
   for (const auto* held : kept) {
+    if (stopped(count)) return {};
     const auto& [key, entry] = *held;
     encoded.clear();
     Writer writer(encoded);
@@ -305,7 +338,7 @@ std::string HashCache::bytes(std::size_t maxBytes) const {
         writer.text(member.name, 2);
         writer.number(member.size, 8);
         writer.number(member.crc32, 4);
-        writer.number(member.localHeaderOffset, 8);
+        writer.number(member.position, 8);
         writer.text(member.digest, 1);
       }
     } else {
@@ -323,7 +356,7 @@ std::string HashCache::bytes(std::size_t maxBytes) const {
   header.number(count, 4);
   header.number(body.size(), 8);
   header.number(Crc32Of(body), 4);
-  header.number(0, 4);
+  header.number(DatDeskVersionMark(), 4);
   return bytes + body;
 }
 

@@ -1,39 +1,150 @@
 #include "datutil/hash_cache_file.h"
 
-#include <system_error>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "platform/cache_folder.h"
+#include "platform/digest.h"
 #include "platform/file.h"
 
 namespace datutil {
 namespace {
 
+namespace fs = std::filesystem;
+
+// The cache is written in pieces of this size, with a look for a stop between them.
+constexpr std::size_t kWriteStep = std::size_t{1} << 20;
+
+constexpr std::string_view kFilePrefix = "datutil";  // an older DatDesk's "datutil.cache" too
+constexpr std::string_view kFileSuffix = ".cache";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr char kStoppedBeforeWritten[] = "stopped before it was written";
+
 // The platform's file functions take paths as the bytes of a name on Linux, UTF-8 on Windows.
-std::string PlatformPath(const std::filesystem::path& path) {
+std::string PlatformPath(const fs::path& path) {
   const std::u8string text = path.u8string();
   return {reinterpret_cast<const char*>(text.data()), text.size()};
 }
 
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process that writes a cache through a hidden file beside it, named as
+// platform::FileReplacement names it: ".NAME.PID.N.tmp" ("~NAME.PID.N.tmp" on Windows). Zero
+// for any other name.
+unsigned long WriterOfTempFile(std::string_view name) {
+  if (name.size() < 2 || (name[0] != '.' && name[0] != '~') ||
+      !name.substr(1).starts_with(kFilePrefix) || !name.ends_with(kTempSuffix)) {
+    return 0;
+  }
+  name.remove_suffix(kTempSuffix.size());
+  const std::size_t countStart = name.rfind('.');
+  if (countStart == std::string_view::npos || !AllDigits(name.substr(countStart + 1))) return 0;
+  name = name.substr(0, countStart);
+  const std::size_t processStart = name.rfind('.');
+  if (processStart == std::string_view::npos) return 0;
+  const std::string_view process = name.substr(processStart + 1);
+  if (!AllDigits(process) || process.size() > 9) return 0;
+  return std::stoul(std::string(process));
+}
+
+bool IsCacheFile(std::string_view name) {
+  return name.starts_with(kFilePrefix) && name.ends_with(kFileSuffix);
+}
+
+// What a killed run left goes at once; of the sources' files, those no run wrote for the
+// cache's time, then the ones written longest ago while the folder passes its bound.
+void TidyFolder(const fs::path& folder, const std::string& kept) {
+  std::vector<platform::FolderFileFacts> files = platform::FilesInFolder(folder);
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  const std::int64_t unusedSince = now - kHashCacheUnusedFor.count();
+  std::uint64_t total = 0;
+  std::vector<platform::FolderFileFacts> others;
+  for (platform::FolderFileFacts& file : files) {
+    const unsigned long writer = WriterOfTempFile(file.name);
+    const bool leftByADeadRun = writer != 0 && !platform::ProcessRuns(writer);
+    const bool isCache = IsCacheFile(file.name);
+    const bool unused = isCache && file.name != kept && file.modified < unusedSince;
+    if (leftByADeadRun || unused) {
+      platform::RemoveFileIn(folder, file.name);
+    } else if (isCache) {
+      total += file.size;
+      if (file.name != kept) others.push_back(std::move(file));
+    }
+  }
+  std::sort(others.begin(), others.end(),
+            [](const auto& a, const auto& b) { return a.modified < b.modified; });
+  for (const platform::FolderFileFacts& file : others) {
+    if (total <= kMaxHashCacheFolderBytes) break;
+    if (platform::RemoveFileIn(folder, file.name)) total -= file.size;
+  }
+}
+
+std::string NotOwnNote(const fs::path& path, const std::string& why, bool isFolder) {
+  return std::string(isFolder ? "the hash cache's folder " : "the hash cache ") +
+         PlatformPath(path) + " is " + why + ": it is neither read nor written";
+}
+
 }  // namespace
 
-std::filesystem::path HashCacheFile() {
-  const std::filesystem::path folder = platform::UserCacheFolder();
+fs::path HashCacheFileIn(const fs::path& folder, const fs::path& source) {
+  fs::path full = fs::absolute(source).lexically_normal();
+  if (!full.has_filename() && full.has_parent_path()) full = full.parent_path();
+  const std::string text = PlatformPath(full);
+  platform::Digest digest(platform::DigestKind::kSha1);
+  digest.update(std::as_bytes(std::span(text.data(), text.size())));
+  return folder / (std::string(kFilePrefix) + "-" + digest.finishHex().substr(0, 32) +
+                   std::string(kFileSuffix));
+}
+
+fs::path HashCacheFile(const fs::path& source) {
+  const fs::path folder = platform::UserCacheFolder();
   if (folder.empty()) return {};
-  return folder / "datutil.cache";
+  return HashCacheFileIn(folder, source);
 }
 
-void LoadHashCache(const std::filesystem::path& file, HashCache& cache) {
-  const platform::ReadResult read = platform::ReadWholeFile(PlatformPath(file), kMaxHashCacheBytes);
+std::string LoadHashCache(const fs::path& file, HashCache& cache,
+                          const std::function<bool()>& stopRequested) {
+  const platform::PrivateFolder folder = platform::TakePrivateFolder(file.parent_path());
+  if (!folder.notOwn.empty()) return NotOwnNote(file.parent_path(), folder.notOwn, true);
+  const platform::PrivateFileRead read =
+      platform::ReadPrivateFile(file, kMaxHashCacheBytes, stopRequested);
+  if (!read.notOwn.empty()) return NotOwnNote(file, read.notOwn, false);
   if (read.error.empty() && !read.missing) cache.merge(read.bytes);
+  return {};
 }
 
-std::string SaveHashCache(const std::filesystem::path& file, HashCache& cache) {
+std::string SaveHashCache(const fs::path& file, HashCache& cache,
+                          const std::function<bool()>& stopRequested) {
   if (!cache.changed()) return {};
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  if (error) return error.message();
-  LoadHashCache(file, cache);
-  return platform::ReplaceFileContent(PlatformPath(file), cache.bytes());
+  const auto stopped = [&stopRequested] { return stopRequested && stopRequested(); };
+  const platform::PrivateFolder folder = platform::TakePrivateFolder(file.parent_path());
+  if (!folder.notOwn.empty()) return NotOwnNote(file.parent_path(), folder.notOwn, true);
+  if (!folder.error.empty()) return folder.error;
+  const platform::PrivateFileRead read =
+      platform::ReadPrivateFile(file, kMaxHashCacheBytes, stopRequested);
+  if (!read.notOwn.empty()) return NotOwnNote(file, read.notOwn, false);
+  if (read.error.empty() && !read.missing) cache.merge(read.bytes);
+  const std::string bytes = cache.bytes();
+  if (bytes.empty() || stopped()) return kStoppedBeforeWritten;
+  platform::FileReplacement replacement(PlatformPath(file), platform::LinkAtPath::kReplaced,
+                                        platform::NewFileMode::kPrivate);
+  for (std::size_t at = 0; at < bytes.size() && !stopped(); at += kWriteStep) {
+    replacement.write(std::string_view(bytes).substr(at, kWriteStep));
+  }
+  // Dropped without its commit, the replacement removes its hidden file.
+  if (stopped()) return kStoppedBeforeWritten;
+  if (std::string error = replacement.commit(); !error.empty()) return error;
+  TidyFolder(file.parent_path(), PlatformPath(file.filename()));
+  return {};
 }
 
 }  // namespace datutil

@@ -1,23 +1,41 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "datutil/hash_cache.h"
 
 namespace datutil {
 
-// The hash cache's file in the user's cache folder (platform/cache_folder.h); empty when the
-// platform names no such folder.
-std::filesystem::path HashCacheFile();
+// The folder as a whole keeps within this bound: a source's file may take kMaxHashCacheBytes,
+// and the files written longest ago go first.
+inline constexpr std::uint64_t kMaxHashCacheFolderBytes = std::uint64_t{256} << 20;
 
-// Reads at most the cache's bound: a missing, unreadable, truncated or foreign file leaves the
-// cache as it was.
-void LoadHashCache(const std::filesystem::path& file, HashCache& cache);
+// Each source folder has a file of its own in the user's cache folder
+// (platform/cache_folder.h), "datutil-" and 32 hex digits of the SHA-1 of the source's full
+// path, so that a run reads and writes only what it may use, whatever else was scanned before.
+// Empty when the platform names no cache folder.
+std::filesystem::path HashCacheFile(const std::filesystem::path& source);
+// The same, in the folder given.
+std::filesystem::path HashCacheFileIn(const std::filesystem::path& folder,
+                                      const std::filesystem::path& source);
+
+// Reads at most the cache's bound: a missing, unreadable, truncated or foreign file, or one
+// whose reading a stop cut short, leaves the cache as it was. Returns what the log notes when
+// the file or its folder is another user's or others may write it, which is then neither read
+// nor written; else empty text.
+std::string LoadHashCache(const std::filesystem::path& file, HashCache& cache,
+                          const std::function<bool()>& stopRequested = {});
 
 // Takes in what other runs saved there meanwhile, then replaces the file as one step, so that
-// no run ever leaves half a file; a cache that neither recorded nor used anything is not
-// written. Returns why it could not be written, or empty text.
-std::string SaveHashCache(const std::filesystem::path& file, HashCache& cache);
+// no run ever leaves half a file, and a link at its name is replaced, never followed. A cache
+// that neither recorded nor used anything is not written; nor is one whose stop came before
+// it took its place. Then removes what runs that died while saving left, and the files of
+// other sources that no run wrote for the cache's time or that pass the folder's bound.
+// Returns why it was not written, or empty text.
+std::string SaveHashCache(const std::filesystem::path& file, HashCache& cache,
+                          const std::function<bool()>& stopRequested = {});
 
 }  // namespace datutil

@@ -34,18 +34,11 @@ platform::FileStamp OldStamp(std::uint64_t inode) {
           .changed = NanosecondsBefore(1h)};
 }
 
-ZipMember Member(const std::string& name, std::uint32_t crc, std::uint64_t offset) {
-  ZipMember member;
-  member.name = name;
-  member.size = 3;
-  member.crc32 = crc;
-  member.localHeaderOffset = offset;
-  member.isFolder = name.ends_with('/');
-  return member;
+CachedMember Member(const std::string& name, std::uint32_t crc, std::uint64_t position) {
+  return {name, 3, crc, position, {}};
 }
 
-const std::vector<ZipMember> kDirectory = {Member("a.bin", 1, 0), Member("dir/", 0, 40),
-                                           Member("b.bin", 2, 80)};
+const std::vector<CachedMember> kDirectory = {Member("a.bin", 1, 0), Member("b.bin", 2, 80)};
 
 // A cache holding a folder file, its SHA-1 and MD5 forms, and an archive.
 std::string SavedCache() {
@@ -103,7 +96,7 @@ TEST(HashCacheTest, AnyChangeToTheStampMisses) {
 TEST(HashCacheTest, AnArchiveWhoseDirectorySaysOtherwiseMisses) {
   HashCache cache(kScanStart);
   ASSERT_TRUE(cache.merge(SavedCache()));
-  const std::vector<std::pair<const char*, std::vector<ZipMember>>> directories = {
+  const std::vector<std::pair<const char*, std::vector<CachedMember>>> directories = {
       {"another CRC-32", {Member("a.bin", 1, 0), Member("b.bin", 9, 80)}},
       {"another name", {Member("a.bin", 1, 0), Member("c.bin", 2, 80)}},
       {"another place", {Member("a.bin", 1, 0), Member("b.bin", 2, 81)}},
@@ -167,11 +160,35 @@ TEST(HashCacheTest, ATruncatedCorruptOrForeignFileIsIgnoredWhole) {
   EXPECT_FALSE(HashCache(kScanStart).merge(longer));
 }
 
+// A cache of one archive entry, whose fields lie at known places: after the header and the
+// stamp, whether it is an archive at 80, the digest's kind at 81, the count of members at 90,
+// and the first member's digest's length after its name, size, CRC-32 and offset.
+std::string OneArchiveCache() {
+  HashCache cache(kScanStart);
+  cache.recordArchive(OldStamp(3), ExtraDigest::kSha1, {{"a.bin", 3, 1, 0, kSha1}});
+  return cache.bytes();
+}
+
+std::string WithBodyByte(std::string bytes, std::size_t at, char value) {
+  bytes[at] = value;
+  PutCrcOfBody(bytes);
+  return bytes;
+}
+
 // With its checksum made to agree, a hostile file still cannot make the reader read past its
 // end, allocate from its lengths, or hand out a digest that is not one.
 TEST(HashCacheTest, AHostileFileWithAGoodChecksumIsIgnoredWhole) {
   const std::string saved = SavedCache();
+  const std::string archive = OneArchiveCache();
+  constexpr std::size_t kDigestLength = 94 + 2 + 5 + 8 + 4 + 8;
+  ASSERT_EQ(archive[kDigestLength], 40);
   const std::vector<std::pair<const char*, std::string>> hostile = {
+      {"an archive's flag that is neither yes nor no", WithBodyByte(archive, 80, 2)},
+      {"a digest's kind that is none known", WithBodyByte(archive, 81, 3)},
+      {"more members than the file holds", WithBodyByte(archive, 93, 0x7F)},
+      {"a digest whose length is not its kind's", WithBodyByte(archive, 81, 2)},
+      {"a digest's length past the end", WithBodyByte(archive, kDigestLength, 41)},
+      {"a digest's length short of it", WithBodyByte(archive, kDigestLength, 39)},
       {"more entries than it holds",
        [&] {
          std::string bytes = saved;
@@ -191,10 +208,16 @@ TEST(HashCacheTest, AHostileFileWithAGoodChecksumIsIgnoredWhole) {
          PutCrcOfBody(bytes);
          return bytes;
        }()},
-      {"another version",
+      {"another version of the format",
        [&] {
          std::string bytes = saved;
-         bytes[8] = 2;
+         bytes[8] = 1;
+         return bytes;
+       }()},
+      {"written by another DatDesk",
+       [&] {
+         std::string bytes = saved;
+         bytes[28] = static_cast<char>(bytes[28] ^ 1);
          return bytes;
        }()},
   };
@@ -204,6 +227,27 @@ TEST(HashCacheTest, AHostileFileWithAGoodChecksumIsIgnoredWhole) {
     EXPECT_FALSE(cache.merge(bytes));
     EXPECT_EQ(cache.size(), 0u);
   }
+}
+
+// A clock set wrong when a cache was written cannot keep its entries for ever.
+TEST(HashCacheTest, ALastUseInTheFutureCountsAsNow) {
+  HashCache future(kScanStart + 24h * 365);
+  future.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
+  HashCache now(kScanStart);
+  ASSERT_TRUE(now.merge(future.bytes()));
+  HashCache later(kScanStart + kHashCacheUnusedFor + 1s);
+  ASSERT_TRUE(later.merge(now.bytes()));
+  HashCache reread(kScanStart + kHashCacheUnusedFor + 1s);
+  ASSERT_TRUE(reread.merge(later.bytes()));
+  EXPECT_EQ(reread.size(), 0u) << "kept as if last used a year from now";
+}
+
+TEST(HashCacheTest, AStoppedCacheTakesAndGivesNothing) {
+  HashCache stopped(kScanStart + 1h, [] { return true; });
+  EXPECT_FALSE(stopped.merge(SavedCache()));
+  EXPECT_EQ(stopped.size(), 0u);
+  stopped.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
+  EXPECT_EQ(stopped.bytes(), "");
 }
 
 TEST(HashCacheTest, MergingKeepsTheNewerEntryAndTakesTheOthers) {

@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "datutil/dat_text.h"
 #include "datutil/hash_cache.h"
@@ -22,6 +23,7 @@
 #include "platform/line_end.h"
 #include "platform/process_id.h"
 #include "platform/program_arguments.h"
+#include "platform/volume_trust.h"
 #include "toolrun/count.h"
 #include "toolrun/exit_status.h"
 #include "toolrun/report.h"
@@ -207,27 +209,41 @@ std::string WhyNoGames(const Options& options, const ScanResult& scan) {
 
 // The cache can only cost time: one that cannot be read is as none, and one that cannot be
 // written, even for want of memory, leaves the run as it would have gone, with a line in the
-// log.
+// log. One that is another user's, or that others may write, is neither read nor written.
 class CacheUse {
  public:
-  explicit CacheUse(const Options& options)
-      : cache_(HashCache::Clock::now()), file_(options.useCache ? HashCacheFile() : "") {
+  CacheUse(const Options& options, const StopRequest& stop)
+      : cache_(HashCache::Clock::now(), [&stop] { return stop.requested(); }),
+        file_(options.useCache ? HashCacheFile(platform::PathFromUtf8(options.source)) : "") {
     try {
-      if (!file_.empty()) LoadHashCache(file_, cache_);
+      if (!file_.empty())
+        notOwn_ = LoadHashCache(file_, cache_, [&stop] { return stop.requested(); });
     } catch (const std::exception&) {
       // What was taken before the failure is whole entries; the rest is read from the files.
     }
+    if (!notOwn_.empty()) file_.clear();
   }
   HashCache* cache() { return file_.empty() ? nullptr : &cache_; }
   // Folder files and archives that were not read again.
   std::uint64_t filesFromCache() const { return cache_.hits(); }
+  // The log's lines on the volumes whose files the cache did not serve, once each.
+  std::vector<std::string> volumeNotes() const {
+    std::vector<std::string> notes;
+    for (const platform::Volume& volume : cache_.volumesNotServed()) {
+      notes.push_back("noted: " + DatText(volume.name) + " is " + DatText(volume.fileSystem) +
+                      ", whose file stamps the hash cache does not trust: its files were read "
+                      "whole");
+    }
+    return notes;
+  }
   // Returns the log's line on why the cache was not written, or empty text.
-  std::string save(const Options& options) {
+  std::string save(const Options& options, const StopRequest& stop) {
     if (!options.useCache) return {};
+    if (!notOwn_.empty()) return "noted: " + DatText(notOwn_);
     if (file_.empty()) return "noted: no folder for the hash cache: every file was read";
     std::string error;
     try {
-      error = SaveHashCache(file_, cache_);
+      error = SaveHashCache(file_, cache_, [&stop] { return stop.requested(); });
     } catch (const std::exception& exception) {
       error = exception.what();
     }
@@ -238,6 +254,7 @@ class CacheUse {
  private:
   HashCache cache_;
   std::filesystem::path file_;
+  std::string notOwn_;  // why the cache is neither read nor written
 };
 
 int ScanAndWrite(const Options& options, const Console& console, const StopRequest& stop) {
@@ -247,7 +264,7 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
   if (!lock.inTheWay().empty()) return LockInTheWay(lock, console);
   Log log(options);
   const auto start = std::chrono::steady_clock::now();
-  CacheUse cacheUse(options);
+  CacheUse cacheUse(options, stop);
   const std::optional<ScanResult> scanned =
       ScanUnlessStopped(options, console, stop, cacheUse.cache());
   log.line("source: " + DatText(options.source));
@@ -267,9 +284,7 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
     log.line((finding.leftOut ? "left out: " : "noted: ") + FindingLine(finding));
     if (finding.leftOut) console.writeError("datutil: " + FindingLine(finding) + "\n");
   }
-  if (const std::string cacheNote = cacheUse.save(options); !cacheNote.empty()) {
-    log.line(cacheNote);
-  }
+  for (const std::string& note : cacheUse.volumeNotes()) log.line(note);
   if (scan.games.empty()) {
     return NothingWritten(WhyNoGames(options, scan) + ": nothing written", log, console);
   }
@@ -278,6 +293,11 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
   if (!written.error.empty()) {
     return NothingWritten("cannot write " + DatText(options.output) + ": " + written.error, log,
                           console);
+  }
+  // Only a run that wrote its dat writes the cache, and a stop from now on, too late for the
+  // dat, still keeps the cache from taking its place.
+  if (const std::string cacheNote = cacheUse.save(options, stop); !cacheNote.empty()) {
+    log.line(cacheNote);
   }
   log.line("written: " + DatText(options.output));
   const std::string logError = log.write(console);

@@ -11,6 +11,7 @@ usage: tool_test.py --tool PROGRAM [--tool ...] [--crlf] [unittest arguments]
 
 import argparse
 import atexit
+import hashlib
 import json
 import os
 import pty
@@ -1026,15 +1027,20 @@ class LongRun(unittest.TestCase):
     def log(self):
         return read_text(self.path("datutil.log"))
 
+    # Runs without the cache, so that every run of a test reads as much as the first.
+    NO_CACHE = ["--no-cache"]
+
     def start(self, arguments):
-        return subprocess.Popen(TOOL + arguments, cwd=self.folder, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE, preexec_fn=default_stop_signals)
+        return subprocess.Popen(TOOL + self.NO_CACHE + arguments, cwd=self.folder,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                preexec_fn=default_stop_signals)
 
     def whole_run(self, arguments):
         """The dat a run that nobody stops writes, and how long the run takes."""
         self.put_old_dat()
         start = time.monotonic()
-        completed = subprocess.run(TOOL + arguments, cwd=self.folder, capture_output=True)
+        completed = subprocess.run(TOOL + self.NO_CACHE + arguments, cwd=self.folder,
+                                   capture_output=True)
         self.assertEqual(completed.returncode, 0, completed.stderr)
         return self.dat(), time.monotonic() - start
 
@@ -1217,7 +1223,7 @@ class Channel(LongRun):
     def start_with_channel(self, arguments, folder=None):
         ends = ChannelEnds()
         self.addCleanup(ends.close)
-        process = subprocess.Popen(TOOL + arguments, cwd=folder or self.folder,
+        process = subprocess.Popen(TOOL + self.NO_CACHE + arguments, cwd=folder or self.folder,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                    env=ends.environment, pass_fds=ends.tool_ends,
                                    preexec_fn=default_stop_signals)
@@ -1341,6 +1347,52 @@ class Channel(LongRun):
                 self.assertEqual(self.dat(), self.OLD)
 
 
+def project_version():
+    with open(CMAKE_LISTS, encoding="utf-8") as lists:
+        return re.search(r"^project\(DatDesk VERSION (\S+)", lists.read(), re.M).group(1)
+
+
+def cache_file_name(source):
+    """The name of a source's file in the cache folder: a digest of its full path."""
+    digest = hashlib.sha1(os.fsencode(os.path.normpath(os.path.abspath(source)))).hexdigest()
+    return "datutil-%s.cache" % digest[:32]
+
+
+def full_cache(entries):
+    """A whole cache of so many folder files, none of them any file's, all just used."""
+    now = int(time.time())
+    body = b"".join(struct.pack("<QQQQqqBBqIB", 1, inode, 0, 3, 0, 0, 0, 0, now, inode, 0)
+                    for inode in range(entries))
+    version = zlib.crc32(("DatDesk " + project_version()).encode("ascii"))
+    return b"DatDskHC" + struct.pack("<IIQII", 2, entries, len(body), zlib.crc32(body),
+                                     version) + body
+
+
+def changed_cache(data, change_crc):
+    """A cache's bytes with each folder file's CRC-32 changed, and the body's checksum made to
+    agree, as a hand that knows the format would make it."""
+    body = bytearray(data[32:])
+    at = 0
+    for _ in range(struct.unpack_from("<I", data, 12)[0]):
+        is_archive = body[at + 48]
+        at += 48 + 2 + 8  # the stamp, archive or not, the digest's kind, the last use
+        if is_archive:
+            members = struct.unpack_from("<I", body, at)[0]
+            at += 4
+            for _ in range(members):
+                at += 2 + struct.unpack_from("<H", body, at)[0] + 8 + 4 + 8
+                at += 1 + body[at]
+        else:
+            crc = struct.unpack_from("<I", body, at)[0]
+            struct.pack_into("<I", body, at, change_crc(crc))
+            at += 4
+            at += 1 + body[at]
+    assert at == len(body)
+    header = bytearray(data[:32])
+    struct.pack_into("<I", header, 24, zlib.crc32(body))
+    return bytes(header + body)
+
+
 class Cache(FixtureTest):
     """What a run reads whole is kept in the user's cache folder by each file's stamp: a second
     run on an unchanged folder reads the stamps alone and writes the same dat."""
@@ -1355,6 +1407,16 @@ class Cache(FixtureTest):
     def run_cached(self, *arguments, cache_home=None):
         return run_tool(self.folder, list(arguments),
                         cache_environment(cache_home or self.cache_home))
+
+    def cache_folder(self, cache_home=None):
+        return os.path.join(cache_home or self.cache_home, "datdesk")
+
+    def cache_file(self, cache_home=None):
+        """The one source's file that the runs so far wrote."""
+        names = os.listdir(self.cache_folder(cache_home))
+        self.assertEqual(len(names), 1, names)
+        self.assertRegex(names[0], r"^datutil-[0-9a-f]{32}\.cache$")
+        return os.path.join(self.cache_folder(cache_home), names[0])
 
     def from_the_cache(self):
         scanned = [line for line in self.log_lines() if line.startswith("scanned: ")]
@@ -1397,6 +1459,10 @@ class Cache(FixtureTest):
         with open(rom, "r+b") as file:
             file.write(b"WXYZ")
         os.utime(rom, ns=(times.st_atime_ns, times.st_mtime_ns))
+        # All but the change time came back: that alone must tell.
+        after = os.stat(rom)
+        self.assertEqual((after.st_ino, after.st_size, after.st_mtime_ns),
+                         (times.st_ino, times.st_size, times.st_mtime_ns))
         # The archive replaced by a file of its size and times whose first member's data is
         # damaged, as `touch -r` leaves it: read again, it is left out.
         archive = self.path(os.path.join("games", "pacman.zip"))
@@ -1418,10 +1484,38 @@ class Cache(FixtureTest):
                          "%08x" % zlib.crc32(b"WXYZ"))
         self.assertNotIn("pacman", games)
 
+    def test_on_a_local_disk_the_values_come_from_the_cache(self):
+        case = ExpectedDats.CASES[1]
+        self.assert_writes(case, self.run_cached(*case[0]), 0)
+        with open(self.cache_file(), "rb") as file:
+            data = file.read()
+        with open(self.cache_file(), "wb") as file:
+            file.write(changed_cache(data, lambda crc: crc ^ 0xFFFFFFFF))
+        run = self.run_cached(*case[0])
+        self.assertEqual(run.status, 0, run.stderr)
+        _, games = self.read_dat(case[1], False)
+        rom = self.path(os.path.join("games", "Folder Game", "a&b 'c'.bin"))
+        with open(rom, "rb") as file:
+            crc = zlib.crc32(file.read())
+        self.assertEqual(games["Folder Game"]["a&b 'c'.bin"]["crc"], "%08x" % (crc ^ 0xFFFFFFFF))
+
+    def test_no_cache_leaves_the_cache_as_it_was(self):
+        case = ExpectedDats.CASES[1]
+        self.run_cached(*case[0])
+        with open(self.cache_file(), "rb") as file:
+            before = file.read()
+        # A change that a run with the cache would learn.
+        with open(self.path(os.path.join("games", "Folder Game", "a&b 'c'.bin")), "ab") as file:
+            file.write(b"more")
+        run = self.run_cached("--no-cache", *case[0])
+        self.assertEqual(run.status, 0, run.stderr)
+        with open(self.cache_file(), "rb") as file:
+            self.assertEqual(file.read(), before)
+
     def test_a_broken_cache_costs_a_full_read_and_is_written_anew(self):
         case = ExpectedDats.CASES[1]
         self.run_cached(*case[0])
-        cache_file = os.path.join(self.cache_home, "datdesk", "datutil.cache")
+        cache_file = self.cache_file()
         with open(cache_file, "rb") as file:
             whole = file.read()
         for what, broken in [("truncated", whole[:len(whole) // 2]), ("empty", b""),
@@ -1461,7 +1555,12 @@ class Cache(FixtureTest):
         for at, (_, output, expected, _) in enumerate(ExpectedDats.CASES):
             self.assertEqual(read_text(self.path(os.path.join("run%d" % at, output))),
                              as_written(read_text(os.path.join(TESTDATA, expected))))
-        self.assertEqual(os.listdir(os.path.join(self.cache_home, "datdesk")), ["datutil.cache"])
+        # One file a source, and nothing a run left beside them.
+        names = os.listdir(self.cache_folder())
+        self.assertEqual(len(names), len({arguments[-1] for arguments, _, _, _ in
+                                          ExpectedDats.CASES}), names)
+        for name in names:
+            self.assertRegex(name, r"^datutil-[0-9a-f]{32}\.cache$")
         # A run may drop what another saved while it merged, but the cache is always the whole
         # file of one run: whichever wrote it last finds its files there. Each case reads a copy,
         # so that no run here adds to what the next one finds.
@@ -1474,6 +1573,342 @@ class Cache(FixtureTest):
             self.assertEqual(run.status, 0, run.stderr)
             found += self.from_the_cache()
         self.assertGreater(found, 0)
+
+
+class LinuxCache(Cache):
+    """The cache belongs to its user alone: made for them only, never read or written when
+    another user could have laid it there, and never written through a link."""
+
+    def test_a_link_at_the_caches_name_is_replaced_and_what_it_leads_to_stays(self):
+        case = ExpectedDats.CASES[1]
+        self.run_cached(*case[0])
+        cache_file = self.cache_file()
+        self.assertEqual(stat.S_IMODE(os.stat(self.cache_folder()).st_mode), 0o700)
+        self.assertEqual(stat.S_IMODE(os.stat(cache_file).st_mode), 0o600)
+        victim = self.path("victim")
+        with open(victim, "wb") as file:
+            file.write(b"the user's own file")
+        os.remove(cache_file)
+        os.symlink(victim, cache_file)
+        self.assert_writes(case, self.run_cached(*case[0]), 0)
+        self.assertFalse(os.path.islink(cache_file))
+        with open(victim, "rb") as file:
+            self.assertEqual(file.read(), b"the user's own file")
+        self.assert_writes(case, self.run_cached(*case[0]), self.files_read_whole("games", True))
+
+    def assert_neither_read_nor_written(self, case, path, why):
+        """The run reads every file, and leaves the cache's one file as it was."""
+        with open(self.cache_file(), "rb") as file:
+            before = file.read()
+        self.assert_writes(case, self.run_cached(*case[0]), 0)
+        self.assertIn("noted: the hash cache%s %s is %s: it is neither read nor written" % (
+            "'s folder" if os.path.isdir(path) else "", path, why), self.log_lines())
+        with open(self.cache_file(), "rb") as file:
+            self.assertEqual(file.read(), before)
+
+    def test_a_cache_others_may_write_is_neither_read_nor_written(self):
+        case = ExpectedDats.CASES[1]
+        self.run_cached(*case[0])
+        cache_file = self.cache_file()
+        with open(cache_file, "rb") as file:
+            data = file.read()
+        with open(cache_file, "wb") as file:
+            file.write(changed_cache(data, lambda crc: crc ^ 1))
+        os.chmod(cache_file, 0o622)
+        self.assert_neither_read_nor_written(case, cache_file, "writable by others")
+        os.chmod(cache_file, 0o600)
+        os.chmod(self.cache_folder(), 0o777)
+        self.assert_neither_read_nor_written(case, self.cache_folder(), "writable by others")
+
+    def test_a_cache_another_user_made_is_neither_read_nor_written(self):
+        # The other user runs the tool in a cache home that all may write, as a shared folder
+        # named by DATDESK_CACHE_FOLDER or XDG_CACHE_HOME would be.
+        os.chmod(self.folder, 0o755)
+        os.chmod(self.cache_home, 0o1777)
+        theirs = self.path("theirs")
+        os.mkdir(theirs)
+        os.chmod(theirs, 0o777)
+        case = ExpectedDats.CASES[1]
+        made = subprocess.run(
+            ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"] + TOOL +
+            case[0][:-1] + [os.path.join("..", case[0][-1])], cwd=theirs, capture_output=True,
+            timeout=RUN_TIMEOUT, env=cache_environment(self.cache_home))
+        self.assertEqual(made.returncode, 0, made.stderr)
+        folder_status = os.stat(self.cache_folder())
+        self.assertNotEqual(folder_status.st_uid, os.geteuid())
+        self.assertEqual(stat.S_IMODE(folder_status.st_mode), 0o700)
+        # Laid open to be read, not written, so that only its owner keeps it from this user;
+        # and made to lie, as a cache laid in wait would.
+        os.chmod(self.cache_folder(), 0o755)
+        cache_file = self.cache_file()
+        os.chmod(cache_file, 0o666)
+        with open(cache_file, "rb") as file:
+            data = file.read()
+        with open(cache_file, "wb") as file:
+            file.write(changed_cache(data, lambda crc: crc ^ 1))
+        os.chmod(cache_file, 0o644)
+        self.assert_neither_read_nor_written(case, self.cache_folder(), "owned by another user")
+        os.chmod(self.cache_folder(), 0o777)  # so that the test can remove it
+
+    def test_what_a_run_killed_while_saving_left_is_removed_by_a_later_run(self):
+        case = ExpectedDats.CASES[1]
+        self.run_cached(*case[0])
+        name = os.path.basename(self.cache_file())
+        ended = subprocess.Popen(["true"])
+        ended.wait()
+        left = os.path.join(self.cache_folder(), ".%s.%d.0.tmp" % (name, ended.pid))
+        running = os.path.join(self.cache_folder(), ".%s.%d.0.tmp" % (name, os.getpid()))
+        for path in (left, running):
+            with open(path, "wb") as file:
+                file.write(b"half a cache")
+        self.assert_writes(case, self.run_cached(*case[0]), self.files_read_whole("games", True))
+        self.assertFalse(os.path.exists(left))
+        self.assertTrue(os.path.exists(running))
+
+
+# The time torrentzipped sets carry, which many extracted sets share.
+SET_TIME = 851470320  # 1996-12-24 23:32 UTC
+
+
+def unmount(mount_point):
+    """Unmounts a FUSE mount, waiting while its file system is still busy with a run's files."""
+    for _ in range(50):
+        if subprocess.run(["fusermount", "-u", mount_point], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            return
+        time.sleep(0.1)
+    subprocess.run(["fusermount", "-u", mount_point], check=True)
+
+
+def write_set(top, contents):
+    """Writes {path: bytes} below top, each file with the set's time."""
+    for name, data in contents.items():
+        path = os.path.join(top, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as file:
+            file.write(data)
+        os.utime(path, (SET_TIME, SET_TIME))
+
+
+def zipped(member, data):
+    """A zip archive of one stored member."""
+    with tempfile.TemporaryFile() as file:
+        with zipfile.ZipFile(file, "w", zipfile.ZIP_STORED) as archive:
+            archive.writestr(zipfile.ZipInfo(member, (1996, 12, 24, 23, 32, 0)), data)
+        file.seek(0)
+        return file.read()
+
+
+def a_set(seed):
+    """Two folder games whose ROMs share a size, and an archive: each image of a set differs
+    from another only in its bytes."""
+    return {"gamea/a.bin": (b"A%d" % seed) * 100, "gameb/b.bin": (b"B%d" % seed) * 100,
+            "arc.zip": zipped("c.bin", (b"C%d" % seed) * 100)}
+
+
+class FatImage:
+    """A FAT image, mounted through fusefat as a card is; written through the mount."""
+
+    NAME = "FAT"
+
+    def __init__(self, folder, name):
+        self.image = os.path.join(folder, name + ".img")
+        subprocess.run(["truncate", "-s", "8M", self.image], check=True)
+        subprocess.run(["mkfs.vfat", self.image], check=True, stdout=subprocess.DEVNULL)
+
+    def mount(self, mount_point):
+        subprocess.run(["fusefat", "-o", "rw+", self.image, mount_point], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def unmount(self, mount_point):
+        unmount(mount_point)
+
+    def close(self):
+        pass
+
+
+class ExfatImage(FatImage):
+    """An exFAT image over a loop device, mounted through exfat-fuse as a stick is."""
+
+    NAME = "exFAT"
+
+    def __init__(self, folder, name):  # pylint: disable=super-init-not-called
+        self.image = os.path.join(folder, name + ".img")
+        subprocess.run(["truncate", "-s", "8M", self.image], check=True)
+        subprocess.run(["mkfs.exfat", self.image], check=True, stdout=subprocess.DEVNULL)
+        self.device = subprocess.run(["losetup", "-f", "--show", self.image], check=True,
+                                     capture_output=True, text=True).stdout.strip()
+
+    def mount(self, mount_point):
+        subprocess.run(["mount.exfat-fuse", self.device, mount_point], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        subprocess.run(["losetup", "-d", self.device], check=True)
+
+
+class SquashfsImage:
+    """A squashfs pack, mounted through squashfuse as a disc image is. Read-only: it is changed
+    by packing its tree again."""
+
+    NAME = "squashfs"
+
+    def __init__(self, folder, name):
+        self.image = os.path.join(folder, name + ".squashfs")
+        self.tree = os.path.join(folder, name + "-tree")
+        os.mkdir(self.tree)
+
+    def mount(self, mount_point):
+        subprocess.run(["mksquashfs", self.tree, self.image, "-noappend", "-quiet"], check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run(["squashfuse", self.image, mount_point], check=True)
+
+    def unmount(self, mount_point):
+        unmount(mount_point)
+
+    def close(self):
+        pass
+
+
+class Volumes(unittest.TestCase):
+    """Volumes whose file systems make up file identities or keep no change time, mounted as a
+    user mounts a card, a stick or a disc image: whatever is done to their files with size and
+    time kept, and however they are mounted, every dat holds what is on the volume, as
+    --no-cache gives it, with and without -x; the log says once that the cache was not used."""
+
+    IMAGES = [FatImage, ExfatImage, SquashfsImage]
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="datutil-volumes-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        self.work = os.path.join(self.folder, "work")
+        os.mkdir(self.work)
+
+    def open_image(self, kind, name):
+        """A new image, mounted at a place of its kind's, so that a failed case leaves the
+        next one free to mount."""
+        self.mount_point = os.path.join(self.folder, kind.NAME)
+        os.makedirs(self.mount_point, exist_ok=True)
+        image = kind(self.folder, name)
+        self.addCleanup(image.close)
+        return image
+
+    def mounted(self, image):
+        """Mounts the image, to be unmounted at the test's end unless the test does."""
+        mount_point = self.mount_point
+        image.mount(mount_point)
+        self.addCleanup(lambda: os.path.ismount(mount_point) and image.unmount(mount_point))
+
+    def files_root(self, image):
+        """Where the set is written: the mount, or the tree a pack is made of."""
+        return getattr(image, "tree", self.mount_point)
+
+    def mounted_with(self, image, contents):
+        """Mounts the image holding contents: written through the mount, or packed first."""
+        if self.files_root(image) != self.mount_point:
+            write_set(self.files_root(image), contents)
+            self.mounted(image)
+        else:
+            self.mounted(image)
+            write_set(self.mount_point, contents)
+
+    def remount(self, image):
+        image.unmount(self.mount_point)
+        image.mount(self.mount_point)
+
+    def check_dats(self, cache_home, what):
+        """Runs with the cache and without it, with and without -x: the same dat, which lists
+        the folder games' files as they are on the volume."""
+        for arguments in ([], ["-x"]):
+            cached = run_tool(self.work, arguments + ["-o", "cached.dat", self.mount_point],
+                              cache_environment(cache_home))
+            self.assertIn(cached.status, (0, 1), cached.stderr)
+            with open(os.path.join(self.work, "datutil.log"), encoding="utf-8") as log:
+                notes = [line for line in log.read().splitlines()
+                         if line.startswith("noted: " + self.mount_point + " is ")]
+            fresh = run_tool(self.work, arguments + ["--no-cache", "-o", "fresh.dat",
+                                                     self.mount_point])
+            self.assertEqual(fresh.status, cached.status, fresh.stderr)
+            dat = read_text(os.path.join(self.work, "cached.dat"))
+            self.assertEqual(dat, read_text(os.path.join(self.work, "fresh.dat")),
+                             "%s %s" % (what, arguments))
+            _, games = read_listinfo(dat)
+            for game, rom in (("gamea", "a.bin"), ("gameb", "b.bin")):
+                with open(os.path.join(self.mount_point, game, rom), "rb") as file:
+                    self.assertEqual(games[game][rom]["crc"], "%08x" % zlib.crc32(file.read()),
+                                     "%s %s" % (what, arguments))
+            self.assertEqual(len(notes), 1, "%s: %s" % (what, notes))
+
+    def test_files_changed_with_size_and_time_kept_are_read_again(self):
+        def rewrite_in_place(root):
+            path = os.path.join(root, "gamea", "a.bin")
+            before = os.stat(path)
+            with open(path, "r+b") as file:
+                file.write(b"rewritten")
+            os.utime(path, (SET_TIME, SET_TIME))
+            after = os.stat(path)
+            self.assertEqual((after.st_ino, after.st_size, after.st_mtime_ns),
+                             (before.st_ino, before.st_size, before.st_mtime_ns))
+
+        def delete_and_remake(root):
+            path = os.path.join(root, "gameb", "b.bin")
+            os.remove(path)
+            write_set(root, {"gameb/b.bin": b"b" * 300})
+
+        def swap_by_name(root):
+            a, b = os.path.join(root, "gamea", "a.bin"), os.path.join(root, "gameb", "b.bin")
+            os.rename(a, a + ".swap")
+            os.rename(b, a)
+            os.rename(a + ".swap", b)
+
+        def damage_an_archive(root):
+            path = os.path.join(root, "arc.zip")
+            with open(path, "r+b") as file:
+                file.seek(30 + len("c.bin"))
+                first = file.read(1)
+                file.seek(30 + len("c.bin"))
+                file.write(bytes([first[0] ^ 0xFF]))
+            os.utime(path, (SET_TIME, SET_TIME))
+
+        for kind in self.IMAGES:
+            with self.subTest(volume=kind.NAME):
+                cache_home = tempfile.mkdtemp(prefix="cache-", dir=self.folder)
+                image = self.open_image(kind, kind.NAME)
+                self.mounted_with(image, a_set(1))
+                self.check_dats(cache_home, "as made")
+                for change in (rewrite_in_place, delete_and_remake, swap_by_name,
+                               damage_an_archive):
+                    if self.files_root(image) != self.mount_point:
+                        image.unmount(self.mount_point)
+                        change(self.files_root(image))
+                        image.mount(self.mount_point)
+                    else:
+                        change(self.mount_point)
+                    self.check_dats(cache_home, change.__name__)
+                image.unmount(self.mount_point)
+
+    def test_a_remount_that_looks_files_up_in_another_order_reads_them_again(self):
+        for kind in self.IMAGES:
+            with self.subTest(volume=kind.NAME):
+                cache_home = tempfile.mkdtemp(prefix="cache-", dir=self.folder)
+                image = self.open_image(kind, kind.NAME)
+                self.mounted_with(image, a_set(1))
+                self.check_dats(cache_home, "first mount")
+                self.remount(image)
+                for game, rom in (("gameb", "b.bin"), ("gamea", "a.bin")):
+                    os.stat(os.path.join(self.mount_point, game, rom))
+                self.check_dats(cache_home, "looked up in another order")
+                image.unmount(self.mount_point)
+
+    def test_two_images_of_one_set_mounted_in_turn_give_each_its_own_dat(self):
+        for kind in self.IMAGES:
+            with self.subTest(volume=kind.NAME):
+                cache_home = tempfile.mkdtemp(prefix="cache-", dir=self.folder)
+                for seed in (1, 2):
+                    image = self.open_image(kind, "%s-%d" % (kind.NAME, seed))
+                    self.mounted_with(image, a_set(seed))
+                    self.check_dats(cache_home, "image %d" % seed)
+                    image.unmount(self.mount_point)
 
 
 # On Linux a stop over the channel ends the run as SIGTERM does.

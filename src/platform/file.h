@@ -30,6 +30,11 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes);
 // file of the program's own that nobody should make it write elsewhere.
 enum class LinkAtPath { kFollowed, kReplaced };
 
+// The mode of a file made where none was: as any other (0666 less the umask on Linux), or for
+// its user alone (0600), as what only its user may change, like a cache. On Windows a new
+// file takes its folder's access list either way.
+enum class NewFileMode { kUsual, kPrivate };
+
 // Replaces a file's content as one step, from bytes written a piece at a time: they go to a
 // new file beside it, which takes its place only once all is written and flushed, so a
 // failure leaves the old file byte for byte. A symlink is written through to its target
@@ -39,7 +44,8 @@ enum class LinkAtPath { kFollowed, kReplaced };
 // of its link, stays as it is, and nothing is written.
 class FileReplacement {
  public:
-  explicit FileReplacement(const std::string& path, LinkAtPath linkAtPath = LinkAtPath::kFollowed);
+  explicit FileReplacement(const std::string& path, LinkAtPath linkAtPath = LinkAtPath::kFollowed,
+                           NewFileMode newFileMode = NewFileMode::kUsual);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;

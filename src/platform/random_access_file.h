@@ -9,6 +9,7 @@
 
 #include "platform/file_identity.h"
 #include "platform/file_stamp.h"
+#include "platform/volume_trust.h"
 
 namespace platform {
 
@@ -34,6 +35,8 @@ class RandomAccessFile {
   FileIdentity identity() const { return identity_; }
   // As it was when opened.
   const FileStamp& stamp() const { return stamp_; }
+  // The volume it lies on, asked of the system at each call.
+  Volume volume() const;
   // Reads up to buffer.size() bytes at offset; returns how many were read (fewer only at the
   // end of the file), or -1 with error set on a read error.
   std::int64_t readAt(std::uint64_t offset, std::span<std::byte> buffer, std::string& error);

@@ -98,7 +98,7 @@ struct TempFile {
 
 // Beside the target, so that the rename stays within one file system; hidden, and short
 // enough for any name the target may have.
-int CreateTempBeside(const fs::path& target, TempFile& temp) {
+int CreateTempBeside(const fs::path& target, NewFileMode mode, TempFile& temp) {
   static std::atomic<unsigned> counter{0};
   const std::string name = target.filename().string();
   const std::string pid = std::to_string(getpid());
@@ -106,7 +106,8 @@ int CreateTempBeside(const fs::path& target, TempFile& temp) {
     temp.path = (target.parent_path() /
                  HiddenNameBeside(".", name, "." + pid + "." + std::to_string(counter++) + ".tmp"))
                     .string();
-    temp.fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp.fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                   mode == NewFileMode::kPrivate ? 0600 : 0666);
     if (temp.fd >= 0) return 0;
     if (errno != EEXIST) return errno;
   }
@@ -172,7 +173,8 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
   return result;
 }
 
-FileReplacement::FileReplacement(const std::string& path, LinkAtPath linkAtPath)
+FileReplacement::FileReplacement(const std::string& path, LinkAtPath linkAtPath,
+                                 NewFileMode newFileMode)
     : linkAtPath_(linkAtPath) {
   fs::path target = path;
   if (linkAtPath == LinkAtPath::kFollowed) error_ = ErrorText(FindFinalTarget(path, target));
@@ -180,7 +182,7 @@ FileReplacement::FileReplacement(const std::string& path, LinkAtPath linkAtPath)
   if (!error_.empty()) return;
   targetPath_ = target.string();
   TempFile temp;
-  error_ = ErrorText(CreateTempBeside(target, temp));
+  error_ = ErrorText(CreateTempBeside(target, newFileMode, temp));
   tempPath_ = std::move(temp.path);
   fd_ = temp.fd;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/posix/folder_handle.h"
 #include "platform/posix/identity_from_status.h"
+#include "platform/posix/volume_trust.h"
 
 namespace platform {
 namespace {
@@ -90,6 +91,8 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
   return std::unique_ptr<RandomAccessFile>(new RandomAccessFile(
       std::make_unique<Handle>(fd), IdentityFromStatus(status), StampFromStatus(status)));
 }
+
+Volume RandomAccessFile::volume() const { return VolumeOfOpenFile(handle_->fd); }
 
 std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte> buffer,
                                       std::string& error) {

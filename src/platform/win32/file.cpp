@@ -196,7 +196,7 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
 
 // The temporary file's handle is kept as a C runtime descriptor, the form the class holds it in
 // on every platform.
-FileReplacement::FileReplacement(const std::string& path, LinkAtPath linkAtPath)
+FileReplacement::FileReplacement(const std::string& path, LinkAtPath linkAtPath, NewFileMode)
     : targetPath_(path), linkAtPath_(linkAtPath) {
   error_ = RefusalToReplace(path, linkAtPath);
   // Windows refuses to replace a read-only file; Wine would let the move through.

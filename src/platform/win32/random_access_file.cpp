@@ -8,6 +8,7 @@
 #include "platform/win32/error_text.h"
 #include "platform/win32/folder_handle.h"
 #include "platform/win32/identity_from_information.h"
+#include "platform/win32/volume_trust.h"
 
 namespace platform {
 namespace {
@@ -98,6 +99,8 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
                                                            std::string& error) {
   return Open(folder.handle_->path + L"\\" + name.wstring(), error);
 }
+
+Volume RandomAccessFile::volume() const { return VolumeOfOpenFile(handle_->file); }
 
 std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte> buffer,
                                       std::string& error) {

@@ -1,0 +1,74 @@
+#include "platform/posix/volume_trust.h"
+
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace platform {
+namespace {
+
+// mountinfo writes a space, tab, newline or backslash in a path as three octal digits.
+std::string Unescaped(const std::string& field) {
+  std::string text;
+  for (std::size_t at = 0; at < field.size(); ++at) {
+    if (field[at] == '\\' && at + 3 < field.size()) {
+      const std::string digits = field.substr(at + 1, 3);
+      if (digits.find_first_not_of("01234567") == std::string::npos) {
+        text += static_cast<char>(std::stoi(digits, nullptr, 8));
+        at += 3;
+        continue;
+      }
+    }
+    text += field[at];
+  }
+  return text;
+}
+
+// The mount point and file system type of the device, from the first mount of it that
+// /proc/self/mountinfo lists; empty when none is found. Its lines read
+// "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE OPTIONS".
+void NameFromMounts(dev_t device, Volume& volume) {
+  std::ifstream mounts("/proc/self/mountinfo");
+  const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers, root, mountPoint, field;
+    if (!(fields >> id >> parent >> numbers >> root >> mountPoint) || numbers != wanted) continue;
+    while (fields >> field && field != "-") {
+    }
+    std::string type;
+    if (!(fields >> type)) continue;
+    volume.name = Unescaped(mountPoint);
+    volume.fileSystem = type;
+    return;
+  }
+}
+
+}  // namespace
+
+Volume VolumeOfOpenFile(int fd) {
+  Volume volume;
+  struct statfs system {};
+  struct stat status {};
+  if (fstatfs(fd, &system) != 0 || fstat(fd, &status) != 0) return volume;
+  volume.keepsStamps = LinuxFileSystemKeepsStamps(static_cast<std::uint64_t>(system.f_type));
+  NameFromMounts(status.st_dev, volume);
+  if (volume.name.empty()) {
+    volume.name = "device " + std::to_string(major(status.st_dev)) + ":" +
+                  std::to_string(minor(status.st_dev));
+  }
+  if (volume.fileSystem.empty()) {
+    char magic[24];
+    std::snprintf(magic, sizeof magic, "type 0x%lx", static_cast<unsigned long>(system.f_type));
+    volume.fileSystem = magic;
+  }
+  return volume;
+}
+
+}  // namespace platform
