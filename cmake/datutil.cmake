@@ -70,6 +70,15 @@ gtest_discover_tests(toolrun_tests
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
 
+# 7z archives are decoded by the LZMA SDK's decoder, which Debian's lzma-dev ships as C source
+# in the public domain: compiled into the tool on both systems alike, as no MinGW build of
+# liblzma or of a 7z library is packaged. Its own code keeps its own warnings.
+enable_language(C)
+set(lzma_sdk_folder /usr/include/lzma)
+add_library(lzma_sdk_decoder STATIC ${lzma_sdk_folder}/LzmaDec.c)
+target_include_directories(lzma_sdk_decoder SYSTEM INTERFACE ${lzma_sdk_folder})
+target_compile_options(lzma_sdk_decoder PRIVATE -w)
+
 add_library(datutil_core STATIC
   src/datutil/chd_header.cpp
   src/datutil/dat.cpp
@@ -82,12 +91,17 @@ add_library(datutil_core STATIC
   src/datutil/scan_job.cpp
   src/datutil/scan_plan.cpp
   src/datutil/scan_progress.cpp
+  src/datutil/bcj_x86.cpp
+  src/datutil/sevenzip_decoder.cpp
+  src/datutil/sevenzip_header.cpp
+  src/datutil/sevenzip_reader.cpp
   src/datutil/zip_reader.cpp
   src/platform/name_text.cpp
   ${datutil_platform_sources}
 )
 target_include_directories(datutil_core PUBLIC src)
-target_link_libraries(datutil_core PUBLIC toolrun PRIVATE ZLIB::ZLIB ${datutil_platform_libraries})
+target_link_libraries(datutil_core PUBLIC toolrun PRIVATE ZLIB::ZLIB lzma_sdk_decoder
+  ${datutil_platform_libraries})
 
 add_executable(datutil src/datutil/main.cpp)
 target_link_libraries(datutil PRIVATE datutil_core)
@@ -117,11 +131,15 @@ if(NOT WIN32)  # the placement runs on the build machine, whichever platform is 
 endif()
 
 add_executable(datutil_tests
+  src/datutil/bcj_x86_test.cpp
   src/datutil/chd_header_test.cpp
   src/datutil/dat_test.cpp
   src/datutil/hash_cache_test.cpp
   # The archive reader and the scan, on archives made in the test.
   src/datutil/scan_test.cpp
+  src/datutil/sevenzip_decoder_test.cpp
+  src/datutil/sevenzip_header_test.cpp
+  src/datutil/sevenzip_reader_test.cpp
   src/datutil/zip_reader_test.cpp
   src/platform/name_text_test.cpp
   ${datutil_test_platform_sources}
