@@ -220,19 +220,20 @@ if(WIN32)
 endif()
 # The tool run whole, as DatDesk and users run it, on folders that scripts/make-datutil-fixture
 # makes at test time; the Windows build's tool runs under Wine against the same expected dats.
-# chdman, which makes real CHDs for ChdmanDisks, runs on the build machine, whichever platform
-# the tool is built for; the other groups' CHDs are made byte for byte by the script.
+# chdman, which makes real CHDs for ChdmanDisks, and 7-Zip's 7zz and p7zip's 7z, which make the
+# archives of SevenZip, run on the build machine, whichever platform the tool is built for; the
+# other groups' CHDs are made byte for byte by the script.
 # Only Linux has what some groups need: links, FIFOs and devices in a folder (LinuxFolders,
 # SpecialOutputs), names Windows does not allow (Names), a pseudo-terminal (Progress) and
 # SIGKILL (Killed). The channel (Channel) is made of inherited descriptors, which a Windows
 # program under Wine does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
-  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches NothingToLose Interrupted
-    Cache)
+  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks SevenZip Switches NothingToLose
+    Interrupted Cache)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
-  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches LinuxNothingToLose
+  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks SevenZip Switches LinuxNothingToLose
     Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel Cache)
 endif()
 foreach(group ${datutil_tool_test_groups})
