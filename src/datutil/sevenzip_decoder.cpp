@@ -126,8 +126,15 @@ std::string WhyUndecodable(const SevenZipFolder& folder) {
   return {};
 }
 
+// The dictionary is allocated without being filled: the decoder reads only what it wrote, so a
+// large dictionary costs memory only as far as a folder's output reaches into it.
+struct Dictionary {
+  std::unique_ptr<std::byte[]> bytes;
+  std::size_t size = 0;
+};
+
 struct SevenZipBuffers::Impl {
-  std::vector<std::byte> dictionary;
+  Dictionary dictionary;
   std::vector<std::byte> input;
   std::vector<std::byte> filter;
 };
@@ -252,13 +259,13 @@ class LzmaDecoderBase : public Stage {
     LzmaDec_Construct(&state_);
     const auto size =
         static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min(dictionarySize, outputSize)));
-    if (dictionary_.size() != size) {
-      dictionary_.clear();
-      dictionary_.shrink_to_fit();
-      dictionary_.resize(size);
+    if (dictionary_.size != size) {
+      dictionary_.bytes.reset();
+      dictionary_.bytes = std::make_unique_for_overwrite<std::byte[]>(size);
+      dictionary_.size = size;
     }
-    state_.dic = reinterpret_cast<Byte*>(dictionary_.data());
-    state_.dicBufSize = dictionary_.size();
+    state_.dic = reinterpret_cast<Byte*>(dictionary_.bytes.get());
+    state_.dicBufSize = size;
     state_.dicPos = 0;
     state_.prop.dicSize = static_cast<UInt32>(dictionarySize);
   }
@@ -275,7 +282,7 @@ class LzmaDecoderBase : public Stage {
   // decoding starts again at its front.
   std::size_t handOn(std::span<std::byte> out) {
     const std::size_t count = std::min(out.size(), state_.dicPos - handed_);
-    std::memcpy(out.data(), dictionary_.data() + handed_, count);
+    std::memcpy(out.data(), dictionary_.bytes.get() + handed_, count);
     handed_ += count;
     return count;
   }
@@ -303,7 +310,7 @@ class LzmaDecoderBase : public Stage {
   CLzmaDec state_{};
 
  private:
-  std::vector<std::byte>& dictionary_;
+  Dictionary& dictionary_;
   std::size_t handed_ = 0;
 };
 
