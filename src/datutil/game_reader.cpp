@@ -188,6 +188,28 @@ std::string GameReader::checkMember(platform::RandomAccessFile& archive, const Z
   return {};
 }
 
+// The hash cache knows an archive's members as a zip directory lists them: a 7z member is put
+// there with its place in the header's list for its offset. Made only for a further digest,
+// which alone the cache serves, and only where the header holds every CRC-32, by which the
+// cache tells that the archive still holds what it recorded.
+std::optional<ZipDirectory> GameReader::cacheDirectoryOf(const SevenZipArchive& archive) const {
+  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone || !archive.error.empty()) {
+    return std::nullopt;
+  }
+  ZipDirectory directory;
+  directory.members.reserve(archive.members.size());
+  for (std::size_t i = 0; i < archive.members.size(); ++i) {
+    const SevenZipMember& member = archive.members[i];
+    if (!member.crcKnown) return std::nullopt;
+    directory.members.push_back({.name = member.name,
+                                 .size = member.size,
+                                 .crc32 = member.crc32,
+                                 .isFolder = member.isFolder,
+                                 .localHeaderOffset = i});
+  }
+  return directory;
+}
+
 // Sizes and CRC-32s come from the header, which holds them for every file 7-Zip writes; the
 // folders are decoded for a further digest, or for a CRC-32 the header lacks.
 bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
@@ -201,6 +223,10 @@ bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
   outcome.filesRead.push_back(file->identity());
   if (watchForDisk_) file->noticeDiskWaits();
   SevenZipArchive archive = ReadSevenZipArchive(*file, sevenZip_);
+  waitedOnDisk_ = waitedOnDisk_ || file->waitedOnDisk();
+  game.roms.reserve(archive.members.size());
+  const std::optional<ZipDirectory> cachedAs = cacheDirectoryOf(archive);
+  if (cachedAs && takeMembersFromCache(*file, *cachedAs, game)) return true;
   std::vector<std::string> digests;
   if (archive.error.empty()) archive.error = decodeSevenZip(*file, archive, digests);
   waitedOnDisk_ = waitedOnDisk_ || file->waitedOnDisk();
@@ -208,7 +234,6 @@ bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
     findings.push_back(MakeFinding(job.path, archive.error, true));
     return false;
   }
-  game.roms.reserve(archive.members.size());
   for (std::size_t i = 0; i < archive.members.size(); ++i) {
     const SevenZipMember& member = archive.members[i];
     if (member.isFolder) continue;
@@ -216,6 +241,7 @@ bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
     if (!digests.empty()) digestOf(rom) = std::move(digests[i]);
     game.roms.push_back(std::move(rom));
   }
+  if (cachedAs) recordMembers(*file, *cachedAs, game);
   return true;
 }
 

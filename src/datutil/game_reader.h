@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ class GameReader {
   bool readArchive(const Job& job, Game& game, Outcome& outcome);
   std::string checkMember(platform::RandomAccessFile& archive, const ZipMember& member, Game& game);
   bool readSevenZip(const Job& job, Game& game, Outcome& outcome);
+  std::optional<ZipDirectory> cacheDirectoryOf(const SevenZipArchive& archive) const;
   std::string decodeSevenZip(platform::RandomAccessFile& file, SevenZipArchive& archive,
                              std::vector<std::string>& digests);
   bool readFolder(const Job& job, Game& game, Outcome& outcome);

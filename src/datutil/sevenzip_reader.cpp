@@ -144,7 +144,7 @@ std::string ReadSevenZipFolder(
     if (!error.empty()) return error;
     if (count == 0) break;
     std::span<const std::byte> piece = std::span(buffers.pieces).first(count);
-    folderCrc = Crc32(folderCrc, piece);
+    if (place.crc) folderCrc = Crc32(folderCrc, piece);
     while (!piece.empty()) {
       if (stream == end) return "decodes to more than its streams hold: corrupt archive";
       const auto part =

@@ -570,6 +570,24 @@ class SevenZip(unittest.TestCase):
                 self.check_left_out(log, run.stderr, left_out)
                 self.assertIn("scanned: %d games, " % len(games), "\n".join(log))
 
+    def test_a_second_run_with_x_takes_the_digests_from_the_cache(self):
+        cache_home = tempfile.mkdtemp(prefix="datutil-7z-cache-")
+        self.addCleanup(shutil.rmtree, cache_home, True)
+        # A file changed within two seconds of a run's start is not kept: the archives age first.
+        time.sleep(2.2)
+        dats, from_the_cache = [], []
+        for _ in range(2):
+            run = run_tool(self.folder, ["-x", "-o", "7z.dat", "games"],
+                           cache_environment(cache_home))
+            self.assertEqual(run.status, 1, run.stderr)
+            dats.append(read_text(self.path("7z.dat")))
+            scanned = [line for line in read_text(self.path("datutil.log")).splitlines()
+                       if line.startswith("scanned: ")]
+            from_the_cache.append(int(re.search(r"(\d+) files from the cache$", scanned[0])[1]))
+        self.assertEqual(dats[0], dats[1])
+        decoded = len(self.ARCHIVES) - len(self.LEFT_OUT) - len(self.LEFT_OUT_UNDER_X)
+        self.assertEqual(from_the_cache, [0, decoded])
+
     def test_damage_leaves_the_game_out(self):
         with open(self.path(os.path.join("games", "lzma2.7z")), "rb") as archive:
             sound = archive.read()
