@@ -90,14 +90,14 @@ TEST(SevenZipHeaderTest, CountsBeyondTheHeadersSizeAreRefused) {
     std::string header;
     const char* error;
   } cases[] = {
-      {"files", "\x01\x05" + huge + std::string(8, '\0'),
+      {"files", std::string("\x01\x05") + huge + std::string(8, '\0'),
        "header counts more items than it holds: corrupt archive"},
-      {"packed streams", "\x01\x04\x06" + SevenZipNumber(0) + huge,
+      {"packed streams", std::string("\x01\x04\x06") + SevenZipNumber(0) + huge,
        "header counts more items than it holds: corrupt archive"},
       {"folders", std::string("\x01\x04\x07\x0B", 4) + huge,
        "header counts more items than it holds: corrupt archive"},
       {"packed data past the header",
-       "\x01\x04\x06" + SevenZipNumber(0) + SevenZipNumber(1) + "\x09" + huge + '\0',
+       std::string("\x01\x04\x06") + SevenZipNumber(0) + SevenZipNumber(1) + "\x09" + huge + '\0',
        "packed streams run past the header: truncated or corrupt archive"},
       {"a coder's streams",
        std::string("\x01\x04\x06\x00\x01\x09\x01\x00\x07\x0B\x01\x00\x01\x11\x00", 15) + huge +

@@ -1,6 +1,7 @@
 #include "testing/sevenzip_writer.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "testing/zip_writer.h"
 
@@ -59,7 +60,10 @@ std::string Utf16Names(const std::vector<SevenZipTestEntry>& entries) {
 }
 
 std::string Property(char id, const std::string& data) {
-  return id + SevenZipNumber(data.size()) + data;
+  std::string property(1, id);
+  property += SevenZipNumber(data.size());
+  property += data;
+  return property;
 }
 
 }  // namespace
@@ -83,34 +87,40 @@ std::string SevenZipHeaderOf(const std::vector<SevenZipTestEntry>& entries,
     if (empty) emptyFile.push_back(!entry.isFolder);
     if (!empty) streams.push_back(&entry);
   }
-  std::string header = "\x01";
+  // Appended a part at a time: GCC 12 at -O3 takes a literal added to a string for an overlap.
+  std::string header;
+  const auto put = [&](std::initializer_list<std::string> parts) {
+    for (const std::string& part : parts) header += part;
+  };
+  put({"\x01"});
   if (!streams.empty()) {
     std::uint64_t unpacked = 0;
     for (const auto* entry : streams) unpacked += entry->data.size();
-    header += '\x04';
-    header += "\x06" + SevenZipNumber(0) + SevenZipNumber(1) + "\x09" +
-              SevenZipNumber(Packed(entries, packing).size()) + '\0';
-    header += "\x07\x0B" + SevenZipNumber(1) + '\0' + SevenZipNumber(1);
-    header += packing == SevenZipPacking::kCopy ? std::string("\x01\x00", 2)
-                                                : std::string("\x21\x21\x01\x10", 4);
-    header += "\x0C" + SevenZipNumber(unpacked) + '\0';
-    header += "\x08\x0D" + SevenZipNumber(streams.size()) + "\x09";
+    put({"\x04\x06", SevenZipNumber(0), SevenZipNumber(1), "\x09",
+         SevenZipNumber(Packed(entries, packing).size()), std::string(1, '\0')});
+    put({"\x07\x0B", SevenZipNumber(1), std::string(1, '\0'), SevenZipNumber(1)});
+    put({packing == SevenZipPacking::kCopy ? std::string("\x01\x00", 2)
+                                           : std::string("\x21\x21\x01\x10", 4)});
+    put({"\x0C", SevenZipNumber(unpacked), std::string(1, '\0')});
+    put({"\x08\x0D", SevenZipNumber(streams.size()), "\x09"});
     for (std::size_t i = 0; i + 1 < streams.size(); ++i) {
-      header += SevenZipNumber(streams[i]->data.size());
+      put({SevenZipNumber(streams[i]->data.size())});
     }
-    header += "\x0A\x01";
-    for (const auto* entry : streams)
+    put({"\x0A\x01"});
+    for (const auto* entry : streams) {
       Put32(header, entry->declaredCrc.value_or(Crc32(entry->data)));
-    header += std::string("\x00\x00", 2);
+    }
+    put({std::string(2, '\0')});
   }
-  header += '\x05' + SevenZipNumber(entries.size());
+  put({"\x05", SevenZipNumber(entries.size())});
   if (!entries.empty()) {
     if (std::ranges::find(emptyStream, true) != emptyStream.end()) {
-      header += Property('\x0E', Bits(emptyStream)) + Property('\x0F', Bits(emptyFile));
+      put({Property('\x0E', Bits(emptyStream)), Property('\x0F', Bits(emptyFile))});
     }
-    header += Property('\x11', Utf16Names(entries));
+    put({Property('\x11', Utf16Names(entries))});
   }
-  return header + std::string("\x00\x00", 2);
+  put({std::string(2, '\0')});
+  return header;
 }
 
 std::string BuildSevenZip(const std::vector<SevenZipTestEntry>& entries, SevenZipPacking packing,
