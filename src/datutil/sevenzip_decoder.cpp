@@ -337,8 +337,10 @@ class LzmaStage : public LzmaDecoderBase {
       if (status == LZMA_STATUS_FINISHED_WITH_MARK && left_ > 0) {
         Fail("LZMA data ends before its declared size: corrupt archive");
       }
-      if (produced == 0 && taken == 0 && input_.held().empty()) {
-        Fail("LZMA data ends early: truncated or corrupt archive");
+      // A call that takes nothing and gives nothing would be made again for ever.
+      if (produced == 0 && taken == 0) {
+        Fail(input_.held().empty() ? "LZMA data ends early: truncated or corrupt archive"
+                                   : "LZMA data damaged: corrupt archive");
       }
     }
   }
