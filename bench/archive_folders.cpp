@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "child_process.h"
 #include "testing/temp_folder.h"
 #include "testing/zip_writer.h"
 
@@ -245,6 +246,35 @@ const ArchiveFolder& FolderOfArchives() {
         ++archives.roms;
       }
       zip.finish();
+      archives.archiveBytes += FileSize(path);
+    }
+    return folder;
+  }();
+  return made->archives;
+}
+
+const ArchiveFolder& FolderOfSevenZipArchives() {
+  static const std::unique_ptr<MadeFolder> made = [] {
+    auto folder = std::make_unique<MadeFolder>(300);
+    ArchiveFolder& archives = folder->archives;
+    const platform::TempFolder members;
+    constexpr std::size_t kMembers = 3;
+    constexpr std::size_t kMemberSize = std::size_t{60} * 1024;
+    for (std::size_t i = 0; i < archives.archives; ++i) {
+      RomBytes bytes(i);
+      std::vector<std::string> command = {SEVEN_ZIP_PATH, "a", "-bd", "-bso0"};
+      const std::string path = folder->folder.file("game" + std::to_string(i) + ".7z");
+      command.push_back(path);
+      for (std::size_t r = 0; r < kMembers; ++r) {
+        std::string data(kMemberSize, '\0');
+        bytes.fill(std::span(reinterpret_cast<unsigned char*>(data.data()), data.size()));
+        const std::string member = members.file("rom" + std::to_string(r) + ".bin");
+        std::ofstream(member, std::ios::binary) << data;
+        command.push_back(member);
+      }
+      RunChild(command);
+      archives.roms += kMembers;
+      archives.romBytes += kMembers * kMemberSize;
       archives.archiveBytes += FileSize(path);
     }
     return folder;

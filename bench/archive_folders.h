@@ -18,6 +18,10 @@ struct ArchiveFolder {
 // third, made once per run.
 const ArchiveFolder& FolderOfArchives();
 
+// 300 7z archives of three ROM-like members of 60 kB each, made by 7-Zip's 7zz with its
+// defaults (solid LZMA2), made once per run.
+const ArchiveFolder& FolderOfSevenZipArchives();
+
 // 100,000 archives of one to four small ROMs each (1 to 8 kB), as a collection of early
 // consoles' games is, made once per run.
 const ArchiveFolder& FolderOfSmallArchives();

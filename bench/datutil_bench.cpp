@@ -138,6 +138,29 @@ void BM_ScanSmallArchivesColdFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanSmallArchivesColdFloor)->Apply([](auto* b) { Times(b, 3); });
 
+// 7z archives, against 7-Zip's own test of them on one thread: the least that decodes them.
+void BM_ScanSevenZip(benchmark::State& state) {
+  ProbeEachIteration(state, "scan", bench::FolderOfSevenZipArchives(), "7z scan");
+}
+BENCHMARK(BM_ScanSevenZip)->Apply([](auto* b) { Times(b, 5); });
+
+void BM_ScanSevenZipSha1(benchmark::State& state) {
+  ProbeEachIteration(state, "scan-x", bench::FolderOfSevenZipArchives(), "7z scan -x");
+}
+BENCHMARK(BM_ScanSevenZipSha1)->Apply([](auto* b) { Times(b, 3); });
+
+void BM_SevenZipTest(benchmark::State& state) {
+  const bench::ArchiveFolder& folder = bench::FolderOfSevenZipArchives();
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
+    ::sync();
+    const bench::ChildRun run =
+        bench::RunChild({SEVEN_ZIP_PATH, "t", "-mmt=1", "-bd", "-bso0", folder.path + "/*.7z"});
+    state.SetIterationTime(run.seconds);
+    bench::Record("7z test", 0, run.seconds);
+  }
+}
+BENCHMARK(BM_SevenZipTest)->Apply([](auto* b) { Times(b, 3); });
+
 void BM_ScanSha1HugeMember(benchmark::State& state) {
   ProbeEachIteration(state, "scan-x", bench::FolderWithHugeMember(), "huge -x");
 }
@@ -277,6 +300,26 @@ void PrintPeakMemory(const char* what, const std::string& figure) {
   bench::PrintTarget(what, "peak resident memory", peak, 64, " MB");
 }
 
+void PrintAgainstSevenZipTest(const char* what, const std::string& figure, double target) {
+  const double taken = bench::Median(figure, 0);
+  const double floor = bench::Median("7z test", 0);
+  char figures[80];
+  std::snprintf(figures, sizeof figures, "%.0f ms vs 7zz t -mmt=1 %.0f ms", taken * 1000,
+                floor * 1000);
+  bench::PrintTarget(what, figures, floor > 0 ? taken / floor : 0, target);
+}
+
+// 7-Zip's own decoder on one thread is the floor; the tool has two cores.
+void PrintSevenZip() {
+  const bench::ArchiveFolder& folder = bench::FolderOfSevenZipArchives();
+  std::printf("\n== on %zu 7z archives, %.1f MB of ROMs in %.1f MB\n", folder.archives,
+              static_cast<double>(folder.romBytes) / kMegabyte,
+              static_cast<double>(folder.archiveBytes) / kMegabyte);
+  PrintAgainstSevenZipTest("7z scan with -x (SHA-1)", "7z scan -x", 0.75);
+  PrintAgainstSevenZipTest("7z scan, headers only", "7z scan", 0.1);
+  PrintPeakMemory("Peak memory, 7z scan with -x", "7z scan -x");
+}
+
 // Generate pressed again on an unchanged folder: the hash cache serves what the first run read.
 void PrintSecondRuns() {
   std::printf("\n== second runs, from the hash cache the first wrote\n");
@@ -351,6 +394,7 @@ void PrintTargets() {
   PrintPeakMemory("Peak memory, scan", "scan");
   PrintPeakMemory("Peak memory, scan with -x", "scan -x");
   PrintPeakMemory("Peak memory, -x on a 2 GB member", "huge -x");
+  PrintSevenZip();
   PrintSecondRuns();
   PrintSmallArchives();
   // Shown only: each level costs the system more than a file does (opening, listing and

@@ -72,6 +72,15 @@ gtest_discover_tests(toolrun_tests
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
 
+# 7z archives are decoded by the LZMA SDK's decoder, which Debian's lzma-dev ships as C source
+# in the public domain: compiled into the tool on both systems alike, as no MinGW build of
+# liblzma or of a 7z library is packaged. Its own code keeps its own warnings.
+enable_language(C)
+set(lzma_sdk_folder /usr/include/lzma)
+add_library(lzma_sdk_decoder STATIC ${lzma_sdk_folder}/LzmaDec.c)
+target_include_directories(lzma_sdk_decoder SYSTEM INTERFACE ${lzma_sdk_folder})
+target_compile_options(lzma_sdk_decoder PRIVATE -w)
+
 add_library(datutil_core STATIC
   src/datutil/chd_header.cpp
   src/datutil/dat.cpp
@@ -84,13 +93,18 @@ add_library(datutil_core STATIC
   src/datutil/scan_job.cpp
   src/datutil/scan_plan.cpp
   src/datutil/scan_progress.cpp
+  src/datutil/bcj_x86.cpp
+  src/datutil/sevenzip_decoder.cpp
+  src/datutil/sevenzip_header.cpp
+  src/datutil/sevenzip_reader.cpp
   src/datutil/zip_reader.cpp
   src/platform/name_text.cpp
   src/platform/volume_trust.cpp
   ${datutil_platform_sources}
 )
 target_include_directories(datutil_core PUBLIC src)
-target_link_libraries(datutil_core PUBLIC toolrun PRIVATE ZLIB::ZLIB ${datutil_platform_libraries})
+target_link_libraries(datutil_core PUBLIC toolrun PRIVATE ZLIB::ZLIB lzma_sdk_decoder
+  ${datutil_platform_libraries})
 
 add_executable(datutil src/datutil/main.cpp)
 target_link_libraries(datutil PRIVATE datutil_core)
@@ -120,12 +134,16 @@ if(NOT WIN32)  # the placement runs on the build machine, whichever platform is 
 endif()
 
 add_executable(datutil_tests
+  src/datutil/bcj_x86_test.cpp
   src/datutil/chd_header_test.cpp
   src/datutil/dat_test.cpp
   src/datutil/hash_cache_file_test.cpp
   src/datutil/hash_cache_test.cpp
   # The archive reader and the scan, on archives made in the test.
   src/datutil/scan_test.cpp
+  src/datutil/sevenzip_decoder_test.cpp
+  src/datutil/sevenzip_header_test.cpp
+  src/datutil/sevenzip_reader_test.cpp
   src/datutil/zip_reader_test.cpp
   src/platform/name_text_test.cpp
   src/platform/volume_trust_test.cpp
@@ -207,8 +225,9 @@ if(WIN32)
 endif()
 # The tool run whole, as DatDesk and users run it, on folders that scripts/make-datutil-fixture
 # makes at test time; the Windows build's tool runs under Wine against the same expected dats.
-# chdman, which makes real CHDs for ChdmanDisks, runs on the build machine, whichever platform
-# the tool is built for; the other groups' CHDs are made byte for byte by the script.
+# chdman, which makes real CHDs for ChdmanDisks, and 7-Zip's 7zz and p7zip's 7z, which make the
+# archives of SevenZip, run on the build machine, whichever platform the tool is built for; the
+# other groups' CHDs are made byte for byte by the script.
 # Only Linux has what some groups need: links, FIFOs and devices in a folder (LinuxFolders,
 # SpecialOutputs), names Windows does not allow (Names), a pseudo-terminal (Progress) and
 # SIGKILL (Killed), and FUSE mounts of FAT, exFAT and squashfs (Volumes; as root, as CI runs).
@@ -216,11 +235,11 @@ endif()
 # does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)
   set(datutil_tool_command --tool ${CMAKE_BINARY_DIR}/wine-run --tool $<TARGET_FILE:datutil> --crlf)
-  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches NothingToLose Interrupted
-    Cache)
+  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks SevenZip Switches NothingToLose
+    Interrupted Cache)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
-  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks Switches LinuxNothingToLose
+  set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks SevenZip Switches LinuxNothingToLose
     Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel LinuxCache Volumes)
 endif()
 foreach(group ${datutil_tool_test_groups})

@@ -115,6 +115,7 @@ void GameReader::readBytes(std::uint64_t bytes) {
 }
 
 bool GameReader::readArchive(const Job& job, Game& game, Outcome& outcome) {
+  if (job.isSevenZip) return readSevenZip(job, game, outcome);
   std::vector<Finding>& findings = outcome.findings;
   std::string error;
   const auto archive = platform::RandomAccessFile::Open(job.path, error);
@@ -193,6 +194,110 @@ std::string GameReader::checkMember(platform::RandomAccessFile& archive, const Z
     finishDigest(std::move(digest), rom);
   }
   game.roms.push_back(std::move(rom));
+  return {};
+}
+
+// The hash cache knows an archive's members as a zip directory lists them: a 7z member is put
+// there with its place in the header's list for its offset. Made only for a further digest,
+// which alone the cache serves, and only where the header holds every CRC-32, by which the
+// cache tells that the archive still holds what it recorded.
+std::optional<ZipDirectory> GameReader::cacheDirectoryOf(const SevenZipArchive& archive) const {
+  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone || !archive.error.empty()) {
+    return std::nullopt;
+  }
+  ZipDirectory directory;
+  directory.members.reserve(archive.members.size());
+  for (std::size_t i = 0; i < archive.members.size(); ++i) {
+    const SevenZipMember& member = archive.members[i];
+    if (!member.crcKnown) return std::nullopt;
+    directory.members.push_back({.name = member.name,
+                                 .size = member.size,
+                                 .crc32 = member.crc32,
+                                 .isFolder = member.isFolder,
+                                 .localHeaderOffset = i});
+  }
+  return directory;
+}
+
+// Sizes and CRC-32s come from the header, which holds them for every file 7-Zip writes; the
+// folders are decoded for a further digest, or for a CRC-32 the header lacks.
+bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
+  std::vector<Finding>& findings = outcome.findings;
+  std::string error;
+  const auto file = platform::RandomAccessFile::Open(job.path, error);
+  if (!file) {
+    findings.push_back(MakeFinding(job.path, "cannot open: " + error, true));
+    return false;
+  }
+  outcome.filesRead.push_back(file->identity());
+  if (watchForDisk_) file->noticeDiskWaits();
+  SevenZipArchive archive = ReadSevenZipArchive(*file, sevenZip_);
+  waitedOnDisk_ = waitedOnDisk_ || file->waitedOnDisk();
+  game.roms.reserve(archive.members.size());
+  const std::optional<ZipDirectory> cachedAs = cacheDirectoryOf(archive);
+  if (cachedAs && takeMembersFromCache(*file, *cachedAs, game)) return true;
+  std::vector<std::string> digests;
+  if (archive.error.empty()) archive.error = decodeSevenZip(*file, archive, digests);
+  waitedOnDisk_ = waitedOnDisk_ || file->waitedOnDisk();
+  if (!archive.error.empty()) {
+    findings.push_back(MakeFinding(job.path, archive.error, true));
+    return false;
+  }
+  for (std::size_t i = 0; i < archive.members.size(); ++i) {
+    const SevenZipMember& member = archive.members[i];
+    if (member.isFolder) continue;
+    Rom rom{member.name, member.size, member.crc32};
+    if (!digests.empty()) digestOf(rom) = std::move(digests[i]);
+    game.roms.push_back(std::move(rom));
+  }
+  if (cachedAs) recordMembers(*file, *cachedAs, game);
+  return true;
+}
+
+// Decodes the folders that a further digest or a missing CRC-32 needs, folder after folder,
+// each member's digest taken on the way; digests then holds one a member.
+std::string GameReader::decodeSevenZip(platform::RandomAccessFile& file, SevenZipArchive& archive,
+                                       std::vector<std::string>& digests) {
+  const bool wantDigests = extraDigest_ != ExtraDigest::kNone;
+  std::vector<bool> needed(archive.streams.folders.size(), wantDigests);
+  for (const SevenZipMember& member : archive.members) {
+    if (member.folder != kNoFolder && !member.crcKnown) needed[member.folder] = true;
+  }
+  if (wantDigests) {
+    digests.assign(archive.members.size(), extraDigest()->finishHex());  // the empty files'
+  }
+  for (std::size_t folder = 0; folder < needed.size(); ++folder) {
+    if (!needed[folder]) continue;
+    const SevenZipFolder& place = archive.streams.folders[folder];
+    std::uint64_t packed = 0;
+    for (std::size_t i = 0; i < place.packedInputs.size(); ++i) {
+      packed += archive.streams.packSizes[place.firstPackStream + i];
+    }
+    // Progress counts bytes as they lie in the archive.
+    const double onDisk = place.unpackSize() == 0 ? 0
+                                                  : static_cast<double>(packed) /
+                                                        static_cast<double>(place.unpackSize());
+    const SevenZipMember* current = nullptr;
+    std::unique_ptr<platform::Digest> digest;
+    const auto finish = [&] {
+      if (current != nullptr && digest) {
+        digests[static_cast<std::size_t>(current - archive.members.data())] = digest->finishHex();
+      }
+    };
+    std::string error = ReadSevenZipFolder(
+        file, archive, folder, sevenZip_,
+        [&](const SevenZipMember& member, std::span<const std::byte> bytes) {
+          if (&member != current) {
+            finish();
+            current = &member;
+            digest = extraDigest();
+          }
+          if (digest) digest->update(bytes);
+          readBytes(static_cast<std::uint64_t>(static_cast<double>(bytes.size()) * onDisk));
+        });
+    if (!error.empty()) return error;
+    finish();
+  }
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "datutil/scan.h"
 #include "datutil/scan_job.h"
 #include "datutil/scan_progress.h"
+#include "datutil/sevenzip_reader.h"
 #include "datutil/zip_reader.h"
 #include "platform/digest.h"
 #include "platform/random_access_file.h"
@@ -21,8 +23,9 @@ namespace datutil {
 struct ScanStopped {};
 
 // What one thread reads games with: fixed buffers, reused for every game it takes. Reading an
-// archive takes its directory's sizes and CRC-32s, and inflates its members only for a further
-// digest; reading a folder game reads each file whole, but for a disk's header alone.
+// archive takes its directory's or header's sizes and CRC-32s, and inflates or decodes its members
+// only for a further digest, or a CRC-32 that a 7z header lacks; reading a folder game reads each
+// file whole, but for a disk's header alone.
 class GameReader {
  public:
   // watchForDisk tells, as the scan goes on, whether it still wants to know that a read
@@ -42,6 +45,10 @@ class GameReader {
   void readBytes(std::uint64_t bytes);
   bool readArchive(const Job& job, Game& game, Outcome& outcome);
   std::string checkMember(platform::RandomAccessFile& archive, const ZipMember& member, Game& game);
+  bool readSevenZip(const Job& job, Game& game, Outcome& outcome);
+  std::optional<ZipDirectory> cacheDirectoryOf(const SevenZipArchive& archive) const;
+  std::string decodeSevenZip(platform::RandomAccessFile& file, SevenZipArchive& archive,
+                             std::vector<std::string>& digests);
   bool readFolder(const Job& job, Game& game, Outcome& outcome);
   std::string readRom(platform::RandomAccessFile& file, const FolderFile& folderFile, Game& game);
   std::string readDisk(platform::RandomAccessFile& file, const Job& job,
@@ -59,6 +66,7 @@ class GameReader {
   ProgressReporter& progress_;
   const std::atomic<bool>& watchForDisk_;
   ZipReadBuffers zip_;
+  SevenZipBuffers sevenZip_;
   std::vector<std::byte> buffer_;
   std::uint64_t pending_ = 0;
   std::uint64_t reported_ = 0;

@@ -78,7 +78,10 @@ ParsedArguments Failure(std::string error) {
 
 const char* const kUsage =
     "usage: datutil [switches] [--] <source folder>\n"
-    "Scans the folder's zip archives and subfolders, one game each, and writes a dat.\n"
+    "Scans the folder's zip and 7z archives and subfolders, one game each, and\n"
+    "writes a dat. 7z archives of LZMA, LZMA2, Copy and the x86 filter are read\n"
+    "whole; others (PPMd, BZip2, ...) and encrypted ones are listed from their\n"
+    "header without -x and left out with it; an encrypted header, always.\n"
     "A .chd file in a subfolder is a disk, listed by the SHA-1 in its header.\n"
     "  -o FILE     the dat to write (default datutil.dat)\n"
     "  -f FORMAT   listinfo (also li, cmpro, clrmamepro; the default)\n"

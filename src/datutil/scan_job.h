@@ -37,6 +37,7 @@ struct Job {
   std::filesystem::path path;
   std::string gameName;
   bool isArchive = false;
+  bool isSevenZip = false;  // of an archive: 7z rather than zip
   std::uint64_t bytes = 0;  // on disk: the archive, or the folder's files together; measured
                             // only for a caller that follows the progress
   std::vector<FolderNode> folders;  // of a folder game: its own first

@@ -142,12 +142,16 @@ std::string PlanScan(const fs::path& source, bool measure, std::vector<Job>& job
       GameWalk(job, measure).walk(*folder, entry.name);
       for (const FolderFile& file : job.files) job.bytes += file.bytes;
       jobs.push_back(std::move(job));
-    } else if (entry.kind == Kind::kFile && HasExtension(entry.name, ".zip")) {
-      jobs.push_back({path, PathText(fs::path(entry.name).stem()), true,
-                      measure ? folder->fileSize(entry.name) : 0});
+    } else if (entry.kind == Kind::kFile &&
+               (HasExtension(entry.name, ".zip") || HasExtension(entry.name, ".7z"))) {
+      jobs.push_back({.path = path,
+                      .gameName = PathText(fs::path(entry.name).stem()),
+                      .isArchive = true,
+                      .isSevenZip = HasExtension(entry.name, ".7z"),
+                      .bytes = measure ? folder->fileSize(entry.name) : 0});
     } else if (entry.kind == Kind::kFile) {
       findings.push_back(
-          MakeFinding(path, "neither a zip archive nor a folder: not a game", false));
+          MakeFinding(path, "neither a zip or 7z archive nor a folder: not a game", false));
     } else if (entry.kind == Kind::kOther) {
       findings.push_back(MakeFinding(path, kSpecialFile, true));
     } else {

@@ -8,15 +8,18 @@
 #include <mutex>
 
 #include "testing/scan_fixture.h"
+#include "testing/sevenzip_writer.h"
 #include "testing/temp_folder.h"
 
 namespace datutil {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BuildSevenZip;
 using testing::DisksOf;
 using testing::GameNames;
 using testing::ScanTest;
+using testing::SevenZipPacking;
 using testing::WriteArchive;
 using testing::WriteFile;
 using testing::ZipEntry;
@@ -58,6 +61,41 @@ TEST_F(ScanTest, ArchivesAndFoldersBecomeGamesInTheDatsOrder) {
   ASSERT_EQ(result.findings.size(), 1u);
   EXPECT_EQ(fs::path(result.findings[0].path).filename(), "readme.txt");
   EXPECT_FALSE(result.findings[0].leftOut);
+}
+
+// A 7z archive is a game as a zip is; its members' sizes and CRC-32s come from its header, and
+// only a further digest needs its folders decoded.
+TEST_F(ScanTest, SevenZipArchivesAreGamesAndDecodedOnlyForAFurtherDigest) {
+  const std::vector<testing::SevenZipTestEntry> entries = {
+      {"abc", "abc"}, {"dir", "", true}, {"dir/empty", ""}};
+  WriteFile(source() / "Packed.7Z", BuildSevenZip(entries, SevenZipPacking::kLzma2Stored));
+  // The same archive, its coder said to be PPMd, which the tool does not decode.
+  std::string header = testing::SevenZipHeaderOf(entries, SevenZipPacking::kCopy);
+  const std::string copyCoder("\x0B\x01\x00\x01\x01\x00", 6);
+  header.replace(header.find(copyCoder), copyCoder.size(),
+                 std::string("\x0B\x01\x00\x01\x23\x03\x04\x01\x05\x06\x00\x00\x10\x00", 14));
+  WriteFile(source() / "ppmd.7z", BuildSevenZip(entries, SevenZipPacking::kCopy, header));
+  for (const ExtraDigest extra : {ExtraDigest::kNone, ExtraDigest::kSha1}) {
+    const ScanResult result = ScanFolder(source(), {.extraDigest = extra});
+    ASSERT_EQ(result.error, "");
+    const bool decoded = extra != ExtraDigest::kNone;
+    const std::vector<std::string> listed =
+        decoded ? std::vector<std::string>{"Packed"} : std::vector<std::string>{"Packed", "ppmd"};
+    EXPECT_EQ(GameNames(result), listed);
+    for (const Game& game : result.games) {
+      ASSERT_EQ(game.roms.size(), 2u);
+      EXPECT_EQ(game.roms[0].name, "abc");
+      EXPECT_EQ(game.roms[0].crc32, kAbcCrc);
+      EXPECT_EQ(game.roms[0].sha1, decoded ? kAbcSha1 : "");
+      EXPECT_EQ(game.roms[1].name, "dir/empty");
+      EXPECT_EQ(game.roms[1].size, 0u);
+      EXPECT_EQ(game.roms[1].sha1, decoded ? kEmptySha1 : "");
+    }
+    ASSERT_EQ(result.findings.size(), decoded ? 1u : 0u);
+    if (decoded) {
+      EXPECT_EQ(result.findings[0].message, "7z method PPMD is not supported");
+    }
+  }
 }
 
 TEST_F(ScanTest, ExtraDigestsOfZippedAndLooseRoms) {

@@ -459,6 +459,168 @@ class Faults(FixtureTest):
                     self.assertEqual(archive.read(), archive_bytes)
 
 
+def rom_like(seed, size):
+    """Bytes that compress about as ROMs do: runs and repeats over noise, with the CALL and JMP
+    opcodes that the x86 filter rewrites."""
+    state, data = seed, bytearray()
+    while len(data) < size:
+        state = (state * 1103515245 + 12345) & 0x7FFFFFFF
+        piece = bytes([0x00, 0xE8, 0xE9, 0xFF, (state >> 8) & 0xFF, (state >> 16) & 0xFF,
+                       (state >> 4) & 0xFF][(state >> (3 * k)) % 7] for k in range(8))
+        data += piece * (1 + state % 4)
+    return bytes(data[:size])
+
+
+def seven_zip_listing(archive):
+    """{path: (size, crc)} of the files (not folders) that 7-Zip's 7zz lists in the archive."""
+    listed = subprocess.run(["7zz", "l", "-slt", "-ba", archive], capture_output=True, text=True,
+                            check=True).stdout
+    files = {}
+    for block in listed.split("\n\n"):
+        fields = dict(line.split(" = ", 1) for line in block.splitlines() if " = " in line)
+        if "Path" not in fields or fields.get("Attributes", "").startswith("D"):
+            continue
+        files[fields["Path"]] = (fields["Size"], (fields.get("CRC") or "00000000").lower())
+    return files
+
+
+def extracted_sha1s(archive, into):
+    """{path: SHA-1} of the files that 7zz extracts from the archive."""
+    subprocess.run(["7zz", "x", "-bso0", "-o" + into, archive], check=True)
+    sha1s = {}
+    for top, _, files in os.walk(into):
+        for name in files:
+            path = os.path.join(top, name)
+            with open(path, "rb") as file:
+                sha1s[os.path.relpath(path, into).replace(os.sep, "/")] = \
+                    hashlib.sha1(file.read()).hexdigest()
+    return sha1s
+
+
+class SevenZip(unittest.TestCase):
+    """7z games as 7-Zip itself makes them: the dat lists every file as 7zz lists it, and with -x
+    gives it the SHA-1 of what 7zz extracts, or leaves out what the tool cannot decode."""
+
+    # The archive's name, then the program and switches that make it.
+    ARCHIVES = [("lzma2", ["7zz"]), ("lzma", ["7zz", "-m0=LZMA"]), ("copy", ["7zz", "-m0=Copy"]),
+                ("bcj", ["7zz", "-mf=BCJ"]), ("ppmd", ["7zz", "-m0=PPMd"]),
+                ("nonsolid", ["7zz", "-ms=off"]), ("plainheader", ["7zz", "-mhc=off"]),
+                ("p7zip", ["7z"]), ("encrypted", ["7zz", "-pSecret", "-mhe=on"])]
+    LEFT_OUT = {"encrypted": "encrypted"}
+    LEFT_OUT_UNDER_X = {"ppmd": "7z method PPMD is not supported"}
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="datutil-7z-test-")
+        self.addCleanup(shutil.rmtree, self.folder, True)
+        content = self.path("content")
+        os.makedirs(os.path.join(content, "sub", "deeper"))
+        os.makedirs(os.path.join(content, "empty folder"))
+        files = {"rom0.bin": rom_like(1, 60000), "rom1.bin": rom_like(2, 61000),
+                 "sub/deeper/code.bin": rom_like(3, 150000), "sub/empty.bin": b"",
+                 "sub/\u00fcn\u00ef \u2603 \U0001f600.txt": "h\u00e9llo".encode()}
+        for name, data in files.items():
+            with open(os.path.join(content, *name.split("/")), "wb") as file:
+                file.write(data)
+        os.makedirs(self.path("games"))
+        for name, (program, *switches) in self.ARCHIVES:
+            subprocess.run([program, "a", "-bd", "-bso0", *switches,
+                            os.path.join("..", "games", name + ".7z"), "."],
+                           cwd=content, check=True)
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def expected(self, digest):
+        games = {}
+        for name, _ in self.ARCHIVES:
+            if name in self.LEFT_OUT or (digest and name in self.LEFT_OUT_UNDER_X):
+                continue
+            archive = self.path(os.path.join("games", name + ".7z"))
+            sha1s = extracted_sha1s(archive, self.path(os.path.join("x", name))) if digest else {}
+            games[name] = {}
+            for path, (size, crc) in seven_zip_listing(archive).items():
+                rom = {"name": path, "size": size, "crc": crc}
+                if digest:
+                    rom["sha1"] = sha1s[path]
+                games[name][path] = rom
+        return games
+
+    def run_on(self, *arguments):
+        run = run_tool(self.folder, list(arguments) + ["-o", "7z.dat", "games"])
+        with open(self.path("datutil.log"), encoding="utf-8") as log:
+            return run, log.read().splitlines()
+
+    def check_left_out(self, log, stderr, left_out):
+        lines = [line for line in log if line.startswith("left out: ")]
+        self.assertEqual(len(lines), len(left_out), lines)
+        for name, reason in left_out.items():
+            self.assertIn("left out: games%s%s.7z: %s" % ("\\" if CRLF else "/", name, reason),
+                          lines)
+            self.assertIn("%s.7z: %s" % (name, reason), stderr)
+
+    def test_each_archive_is_listed_as_7zz_lists_it(self):
+        for arguments, digest, left_out in (([], None, self.LEFT_OUT),
+                                            (["-x"], "sha1",
+                                             {**self.LEFT_OUT, **self.LEFT_OUT_UNDER_X})):
+            with self.subTest(arguments=arguments):
+                run, log = self.run_on(*arguments)
+                self.assertEqual(run.status, 1, run.stderr)
+                _, games = read_listinfo(read_text(self.path("7z.dat")))
+                self.assertEqual(games, self.expected(digest))
+                self.check_left_out(log, run.stderr, left_out)
+                self.assertIn("scanned: %d games, " % len(games), "\n".join(log))
+
+    def test_a_second_run_with_x_takes_the_digests_from_the_cache(self):
+        cache_home = tempfile.mkdtemp(prefix="datutil-7z-cache-")
+        self.addCleanup(shutil.rmtree, cache_home, True)
+        # A file changed within two seconds of a run's start is not kept: the archives age first.
+        time.sleep(2.2)
+        dats, from_the_cache = [], []
+        for _ in range(2):
+            run = run_tool(self.folder, ["-x", "-o", "7z.dat", "games"],
+                           cache_environment(cache_home))
+            self.assertEqual(run.status, 1, run.stderr)
+            dats.append(read_text(self.path("7z.dat")))
+            scanned = [line for line in read_text(self.path("datutil.log")).splitlines()
+                       if line.startswith("scanned: ")]
+            from_the_cache.append(int(re.search(r"(\d+) files from the cache$", scanned[0])[1]))
+        self.assertEqual(dats[0], dats[1])
+        decoded = len(self.ARCHIVES) - len(self.LEFT_OUT) - len(self.LEFT_OUT_UNDER_X)
+        self.assertEqual(from_the_cache, [0, decoded])
+
+    def test_damage_leaves_the_game_out(self):
+        with open(self.path(os.path.join("games", "lzma2.7z")), "rb") as archive:
+            sound = archive.read()
+        shutil.rmtree(self.path("games"))
+        os.makedirs(self.path("games"))
+        flipped = bytearray(sound)
+        flipped[32 + 100] ^= 0x55  # in the packed stream, which starts after the start header
+        bad_header = bytearray(sound)
+        bad_header[-3] ^= 0x01
+        for name, data in (("truncated", sound[:len(sound) // 2]), ("flipped", flipped),
+                           ("badheader", bad_header), ("sound", sound)):
+            with open(self.path(os.path.join("games", name + ".7z")), "wb") as archive:
+                archive.write(data)
+        run, log = self.run_on("-x")
+        self.assertEqual(run.status, 1, run.stderr)
+        self.check_left_out(log, run.stderr, {
+            "truncated": "header lies past the end of the file: truncated archive",
+            "flipped": "LZMA data damaged: corrupt archive",
+            "badheader": "header's CRC fails: corrupt archive"})
+        _, games = read_listinfo(read_text(self.path("7z.dat")))
+        self.assertEqual(list(games), ["sound"])
+
+    def test_a_7z_and_a_zip_of_one_name_clash_as_two_zips_do(self):
+        with zipfile.ZipFile(self.path(os.path.join("games", "lzma.zip")), "w") as archive:
+            archive.writestr("rom.bin", b"zipped")
+        run, log = self.run_on()
+        self.assertEqual(run.status, 1, run.stderr)
+        clash = [line for line in log if "clashes" in line]
+        self.assertEqual(len(clash), 1, log)
+        self.assertRegex(clash[0], r"^left out: games[/\\]lzma\.zip: .*games[/\\]lzma\.7z, "
+                                   r"which is kept$")
+
+
 def step(folder, name):
     """Opens name in the open folder, and closes that."""
     below = os.open(name, os.O_RDONLY, dir_fd=folder)

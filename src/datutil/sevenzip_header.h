@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// The parts of a 7z archive's header that tell what it holds, as 7zFormat.txt describes them:
+// the start header, and the header proper, plain or encoded.
+namespace datutil {
+
+// Method ids as Methods.txt numbers them: the id's bytes read big-endian.
+constexpr std::uint64_t kSevenZipCopy = 0x00;
+constexpr std::uint64_t kSevenZipLzma = 0x030101;
+constexpr std::uint64_t kSevenZipLzma2 = 0x21;
+constexpr std::uint64_t kSevenZipBcjX86 = 0x03030103;
+constexpr std::uint64_t kSevenZipAes = 0x06F10701;
+
+// The start header: the signature, then where the next header lies, its size and its CRC.
+constexpr std::size_t kSevenZipStartSize = 32;
+
+struct SevenZipStart {
+  std::uint64_t nextOffset = 0;  // in the file
+  std::uint64_t nextSize = 0;
+  std::uint32_t nextCrc = 0;
+  std::string error;  // why the archive cannot be read; empty when it can
+};
+
+// Reads the start header from the file's first bytes; the next header must lie within the file.
+SevenZipStart ParseSevenZipStart(std::span<const std::byte> start, std::uint64_t fileSize);
+
+struct SevenZipCoder {
+  std::uint64_t method = 0;
+  std::uint32_t inStreams = 1;
+  std::uint32_t outStreams = 1;
+  std::vector<std::byte> properties;
+};
+
+// One coder's input fed by another's output, numbered across the folder's coders.
+struct SevenZipBindPair {
+  std::uint32_t in = 0;
+  std::uint32_t out = 0;
+};
+
+// A folder is what is compressed as one: its coders, how their streams are bound, and the
+// packed streams it reads.
+struct SevenZipFolder {
+  std::vector<SevenZipCoder> coders;
+  std::vector<SevenZipBindPair> bindPairs;
+  std::vector<std::uint32_t> packedInputs;  // the coder input each packed stream feeds
+  std::vector<std::uint64_t> unpackSizes;   // one a coder output
+  std::optional<std::uint32_t> crc;         // of the whole unpacked folder
+  std::size_t firstPackStream = 0;          // in SevenZipStreams::packSizes
+  std::uint64_t packStart = 0;              // where its first packed stream lies in the file
+  std::uint32_t mainOutput = 0;             // the output no other coder takes
+  std::uint64_t unpackSize() const { return unpackSizes[mainOutput]; }
+};
+
+struct SevenZipStreams {
+  std::vector<std::uint64_t> packSizes;
+  std::vector<SevenZipFolder> folders;
+  // The unpacked streams that files take, folder after folder: how many each folder holds,
+  // and each stream's size and CRC-32 where the header holds one.
+  std::vector<std::uint64_t> streamsInFolder;
+  std::vector<std::uint64_t> streamSizes;
+  std::vector<std::optional<std::uint32_t>> streamCrcs;
+};
+
+struct SevenZipEntry {
+  std::string name;  // UTF-8, with '/' between folders
+  bool hasStream = true;
+  bool isFolder = false;
+  bool isAnti = false;  // marks a deletion in an update: neither file nor folder
+};
+
+struct SevenZipHeader {
+  // An encoded header holds only the streams of the header proper, to decode and parse again.
+  bool encoded = false;
+  SevenZipStreams streams;
+  std::vector<SevenZipEntry> entries;
+  std::string error;  // why the header cannot be read; empty when it can
+};
+
+// Parses the next header. Packed streams must lie after the start header and before
+// packLimit, where the next header starts. Every count is held to the bytes left in the header
+// before anything is allocated for it.
+SevenZipHeader ParseSevenZipHeader(std::span<const std::byte> header, std::uint64_t packLimit);
+
+}  // namespace datutil
