@@ -19,6 +19,9 @@
 
 namespace {
 
+// The first report of DatDesk's own tool, as the stand-in gives it.
+constexpr char kHello[] = "report datutil 2 0123456789abcdef0123456789abcdef";
+
 using namespace generate::folder_controls;
 
 namespace driving = platform::driving;
@@ -154,7 +157,7 @@ TEST_F(FolderWindowRunTest, GenerateFiveTimesOnASlowDatEndsOnTheRunThatWritesIt)
 
 // A tool that speaks the channel but ignores the request, and SIGTERM as well.
 TEST_F(FolderWindowRunTest, EndNowEndsAToolThatIgnoresStop) {
-  placeScriptedTool({"report datutil 1", "ignore-stop", "report total 3", "sleep 600000"});
+  placeScriptedTool({kHello, "ignore-stop", "report total 3", "sleep 600000"});
   open();
   generate();
   ASSERT_TRUE(driving::WaitUntil([this] { return status() == u"Scanning: 0 of 3" || ended(); }));
@@ -186,7 +189,7 @@ TEST_F(FolderWindowRunTest, EndNowEndsAToolWithoutTheChannelThatIgnoresSigterm) 
 // catches a window that the flood freezes for seconds.
 TEST_F(FolderWindowRunTest, AFloodOfReportsLeavesTheWindowAnsweringInput) {
   constexpr auto kLatencyBound = std::chrono::milliseconds(500);
-  placeScriptedTool({"report datutil 1", "report total 1000000000000", "flood"});
+  placeScriptedTool({kHello, "report total 1000000000000", "flood"});
   open();
   generate();
   ASSERT_TRUE(driving::WaitUntil(
@@ -212,7 +215,7 @@ TEST_F(FolderWindowRunTest, AFloodOfReportsLeavesTheWindowAnsweringInput) {
 }
 
 TEST_F(FolderWindowRunTest, AClaimTheExitStatusDeniesIsNotShown) {
-  placeScriptedTool({"report datutil 1", "report written 120 480 0 /etc/passwd", "exit 2"});
+  placeScriptedTool({kHello, "report written 120 480 0 /etc/passwd", "exit 2"});
   open();
   generate();
   ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));
@@ -222,7 +225,7 @@ TEST_F(FolderWindowRunTest, AClaimTheExitStatusDeniesIsNotShown) {
 // The tool's own child holds the channel open after the tool has ended: the end comes with the
 // tool's process all the same.
 TEST_F(FolderWindowRunTest, TheRunEndsWithTheToolThoughItsChildHoldsTheChannel) {
-  placeScriptedTool({"report datutil 1", "report total 3", "spawn", "exit 3"});
+  placeScriptedTool({kHello, "report total 3", "spawn", "exit 3"});
   open();
   generate();
   ASSERT_TRUE(driving::WaitUntil([this] { return ended(); }));

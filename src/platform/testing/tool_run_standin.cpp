@@ -148,7 +148,7 @@ void Report(const Ends& ends, const std::string& bytes) {
 void Flood(const Ends& ends) {
   std::string lines;
   for (unsigned long long done = 1;; ++done) {
-    lines += toolrun::Encode(toolrun::Done{static_cast<long long>(done)}) + "\n";
+    lines += *toolrun::Encode(toolrun::Done{static_cast<long long>(done)}) + "\n";
     if (lines.size() < 4096) continue;
     if (!Write(ends.report, lines)) return;
     lines.clear();
