@@ -766,6 +766,9 @@ class NothingToLose(FixtureTest):
                 self.assertIn("cannot take the lock %s" % self.lock_name(), run.stderr)
                 self.assertIn(named, run.stderr)
                 self.assertEqual(os.lstat(lock).st_ino, before.st_ino, kind)
+                if stat.S_ISREG(before.st_mode):
+                    with open(lock, "rb") as kept:
+                        self.assertEqual(kept.read(), self.VICTIM, kind)
                 self.assertFalse(os.path.exists(self.path("datutil.log")), kind)
                 (os.rmdir if os.path.isdir(lock) and not os.path.islink(lock) else os.remove)(lock)
 
@@ -863,16 +866,15 @@ class SpecialOutputs(FixtureTest):
     devices. A dat is never written over a special file, nor through a link to one."""
 
     def make_device_link(self):
-        """device.dat, a link to a character device: a node of the test's own where this
-        process may make one, so that a fault cannot replace the system's; else the system's
-        /dev/null, which a process that may not make nodes may not replace either."""
+        """device.dat, a link to a character device: a node of the test's own, so that a fault
+        cannot replace the system's. Only the superuser may make one (as CI runs the tests):
+        elsewhere the case is skipped, which fails the run, rather than tried on another file."""
         try:
             os.mknod(self.path("device"), 0o600 | stat.S_IFCHR, os.makedev(1, 3))
-            target = "device"
         except PermissionError:
-            target = os.devnull
-        os.symlink(target, self.path("device.dat"))
-        return "device.dat -> " + target
+            self.skipTest("this process may not make a device node: run the tests as root")
+        os.symlink("device", self.path("device.dat"))
+        return "device.dat -> device"
 
     def test_a_dat_is_never_written_over_a_special_file(self):
         os.mkfifo(self.path("fifo.dat"))
@@ -1348,12 +1350,14 @@ class Channel(LongRun):
     def test_a_channel_that_names_nothing_open_is_no_channel(self):
         make_long_scan(self.path("roms"), 3, 1024)
         self.put_old_dat()
-        # Also numbers the tool's own files take once it runs, and the standard streams.
+        # Also numbers the tool's own files take once it runs, and the standard streams, which
+        # are pipes here as DatDesk's ends are: the tool writes nothing to standard output.
         for value in ("", "1", "x,y", "-1,-2", "900,901", "3,4,5", "4,3", "1,3", "1,2"):
             completed = subprocess.run(TOOL + ["-o", "kill.dat", "roms"], cwd=self.folder,
                                        capture_output=True, timeout=RUN_TIMEOUT,
                                        env=dict(os.environ, DATDESK_CHANNEL=value))
             self.assertEqual(completed.returncode, 0, (value, completed.stderr))
+            self.assertEqual(completed.stdout, b"", value)
             self.assertEqual(self.dat().count(b"game ("), 3)
 
 
