@@ -152,11 +152,12 @@ TEST_F(ToolRunTest, AProgramThatCannotBeStartedGivesNoRun) {
 
 // The tool outlives the run it was dropped from, and when it ends nothing is left of it, and
 // no event reaches the window that dropped it. The tool goes on once the drop has closed the
-// channel.
+// requests, and writes more than the channel holds, which fails only once the reports are
+// closed too.
 TEST_F(ToolRunTest, ADroppedRunLeavesTheToolToRunToItsEnd) {
   const std::string mark = folder_.file("mark.txt");
   ASSERT_TRUE(start(
-      {u"report", u"ready", u"await", u"report", u"after", u"mark", fs::path(mark).u16string()}));
+      {u"report", u"ready", u"await", u"long", u"1000000", u"mark", fs::path(mark).u16string()}));
   ASSERT_TRUE(runUntilReported("ready"));
 
   run_.reset();
