@@ -58,6 +58,7 @@ add_library(toolrun STATIC
   src/toolrun/count.cpp
   src/toolrun/command_line_split.cpp
   src/toolrun/report.cpp
+  src/toolrun/run_id.cpp
   src/toolrun/tool_log.cpp
 )
 target_include_directories(toolrun PUBLIC src)
@@ -66,6 +67,7 @@ add_executable(toolrun_tests
   src/toolrun/command_line_test.cpp
   src/toolrun/command_line_split_test.cpp
   src/toolrun/report_test.cpp
+  src/toolrun/run_id_test.cpp
 )
 target_link_libraries(toolrun_tests PRIVATE toolrun GTest::gtest GTest::gtest_main)
 gtest_discover_tests(toolrun_tests
@@ -191,6 +193,7 @@ if(WIN32)
     src/platform/win32/file_lock.cpp
     src/platform/win32/process_id.cpp
     src/platform/win32/program_arguments.cpp
+    src/platform/win32/random_bytes.cpp
     src/platform/win32/stop_signals.cpp
     src/platform/win32/terminal.cpp
     src/platform/win32/tool_channel_ends.cpp
@@ -202,6 +205,7 @@ else()
     src/platform/posix/file_lock.cpp
     src/platform/posix/process_id.cpp
     src/platform/posix/program_arguments.cpp
+    src/platform/posix/random_bytes.cpp
     src/platform/posix/stop_signals.cpp
     src/platform/posix/terminal.cpp
     src/platform/posix/tool_channel_ends.cpp

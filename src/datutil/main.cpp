@@ -1,5 +1,7 @@
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "datutil/stop_request.h"
@@ -29,8 +31,11 @@ int main(int argc, char** argv) {
   console.writeError = platform::WriteStandardError;
   console.errorIsTerminal = platform::StandardErrorIsTerminal();
   if (channel) {
+    // A report that would not read back as itself, a reason with a line break say, is not sent.
     console.report = [&channel](const toolrun::Report& report, bool droppable) {
-      channel->report(toolrun::Encode(report), droppable);
+      if (const std::optional<std::string> line = toolrun::Encode(report)) {
+        channel->report(*line, droppable);
+      }
     };
     channel->readRequests([](std::string_view line) {
       if (line == toolrun::kStopRequest) stop.request(toolrun::kStoppedOverChannel);

@@ -1,5 +1,6 @@
 #include "datutil/tool.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,10 +24,12 @@
 #include "platform/line_end.h"
 #include "platform/process_id.h"
 #include "platform/program_arguments.h"
+#include "platform/random_bytes.h"
 #include "platform/volume_trust.h"
 #include "toolrun/count.h"
 #include "toolrun/exit_status.h"
 #include "toolrun/report.h"
+#include "toolrun/run_id.h"
 #include "toolrun/tool_log.h"
 
 namespace datutil {
@@ -51,14 +54,22 @@ std::string Seconds(std::chrono::steady_clock::duration elapsed) {
   return text;
 }
 
+// This run's id, made afresh: no other run, earlier or later, has it.
+std::string NewRunId() {
+  std::array<unsigned char, toolrun::kRunIdBytes> bytes{};
+  platform::FillWithRandomBytes(bytes);
+  return toolrun::RunIdOf(bytes);
+}
+
 // One line a fact, so that a reader or a script finds each by its first word. It names its
 // dat and its run first, so that DatDesk can tell whether the log it would show is the one of
 // the run it shows.
 class Log {
  public:
-  explicit Log(const Options& options) {
+  Log(const Options& options, const std::string& runId) {
     line(toolrun::LogDatLine(DatText(options.output)));
     line(toolrun::LogProcessLine(static_cast<long long>(platform::CurrentProcessId())));
+    line(toolrun::LogRunLine(runId));
   }
   void line(const std::string& text) {
     text_ += text;
@@ -182,14 +193,17 @@ int Stopped(Log& log, const Console& console, const StopRequest& stop) {
   return stop.exitStatus();
 }
 
-// The other run's log is left alone too: it belongs to that run's dat.
+// The other run's log is left alone too: it belongs to that run's dat. The user is told the
+// holder's process, and DatDesk its run too, by which it knows a run of its own.
 int HeldElsewhere(const Options& options, const platform::FileLock& lock, const Console& console) {
-  const std::string holder = lock.holder().empty() ? "" : " (process " + lock.holder() + ")";
-  if (const std::optional<long long> processId = toolrun::ParseCount(lock.holder())) {
-    Report(console, toolrun::HeldElsewhere{*processId, DatText(options.output)});
+  const std::optional<platform::LockHolder>& holder = lock.holder();
+  if (holder && !holder->runId.empty()) {
+    Report(console,
+           toolrun::HeldElsewhere{holder->processId, holder->runId, DatText(options.output)});
   }
+  const std::string named = holder ? " (process " + std::to_string(holder->processId) + ")" : "";
   return NotWritten(
-      "another run" + holder + " is writing " + DatText(options.output) + ": nothing written",
+      "another run" + named + " is writing " + DatText(options.output) + ": nothing written",
       console);
 }
 
@@ -257,12 +271,13 @@ class CacheUse {
   std::string notOwn_;  // why the cache is neither read nor written
 };
 
-int ScanAndWrite(const Options& options, const Console& console, const StopRequest& stop) {
+int ScanAndWrite(const Options& options, const std::string& runId, const Console& console,
+                 const StopRequest& stop) {
   // Held until the dat and the log are both written, so that they come from one run.
-  const platform::FileLock lock(options.output);
+  const platform::FileLock lock(options.output, runId);
   if (lock.heldElsewhere()) return HeldElsewhere(options, lock, console);
   if (!lock.inTheWay().empty()) return LockInTheWay(lock, console);
-  Log log(options);
+  Log log(options, runId);
   const auto start = std::chrono::steady_clock::now();
   CacheUse cacheUse(options, stop);
   const std::optional<ScanResult> scanned =
@@ -313,25 +328,27 @@ int ScanAndWrite(const Options& options, const Console& console, const StopReque
 
 int RunDatutil(const std::vector<std::string>& arguments, const Console& console,
                const StopRequest& stop) {
-  Report(console, toolrun::Hello{});
-  const ParsedArguments parsed = ParseArguments(arguments);
-  switch (parsed.outcome) {
-    case ParsedArguments::Outcome::kShowUsage:
-      console.writeOutput(kUsage);
-      return toolrun::kDatWritten;
-    case ParsedArguments::Outcome::kShowVersion:
-      console.writeOutput("DatDesk " DATDESK_VERSION ": dat tool\n");
-      return toolrun::kDatWritten;
-    case ParsedArguments::Outcome::kError:
-      return NotWritten(DatText(parsed.error) + " (datutil -? shows the usage)", console);
-    case ParsedArguments::Outcome::kRun:
-      break;
-  }
-  // Out of memory, say: the old dat stays, and the status says that nothing was written.
+  // Out of memory, say, or no random source: the old dat stays, and the status says that nothing
+  // was written. The reason is one line, as standard error and the channel take it.
   try {
-    return ScanAndWrite(parsed.options, console, stop);
+    const std::string runId = NewRunId();
+    Report(console, toolrun::Hello{.runId = runId});
+    const ParsedArguments parsed = ParseArguments(arguments);
+    switch (parsed.outcome) {
+      case ParsedArguments::Outcome::kShowUsage:
+        console.writeOutput(kUsage);
+        return toolrun::kDatWritten;
+      case ParsedArguments::Outcome::kShowVersion:
+        console.writeOutput("DatDesk " DATDESK_VERSION ": dat tool\n");
+        return toolrun::kDatWritten;
+      case ParsedArguments::Outcome::kError:
+        return NotWritten(DatText(parsed.error) + " (datutil -? shows the usage)", console);
+      case ParsedArguments::Outcome::kRun:
+        break;
+    }
+    return ScanAndWrite(parsed.options, runId, console, stop);
   } catch (const std::exception& error) {
-    return NotWritten(error.what(), console);
+    return NotWritten(DatText(error.what()), console);
   }
 }
 

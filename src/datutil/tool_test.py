@@ -37,6 +37,8 @@ DOCTYPE_PUBLIC = "-//Logiqx//DTD ROM Management Datafile//EN"
 HEADER_FIELDS = ["name", "description", "category", "version", "date", "author", "email",
                  "homepage", "url", "comment"]
 RUN_TIMEOUT = 120
+# The first report: the channel's version, and the run's id, 32 lowercase hex digits.
+HELLO = re.compile(r"^datutil 2 ([0-9a-f]{32})$")
 CMAKE_LISTS = os.path.join(HERE, "..", "..", "CMakeLists.txt")
 
 
@@ -927,11 +929,15 @@ class NothingToLose(FixtureTest):
                 self.assertIn("cannot take the lock %s" % self.lock_name(), run.stderr)
                 self.assertIn(named, run.stderr)
                 self.assertEqual(os.lstat(lock).st_ino, before.st_ino, kind)
+                if stat.S_ISREG(before.st_mode):
+                    with open(lock, "rb") as kept:
+                        self.assertEqual(kept.read(), self.VICTIM, kind)
                 self.assertFalse(os.path.exists(self.path("datutil.log")), kind)
                 (os.rmdir if os.path.isdir(lock) and not os.path.islink(lock) else os.remove)(lock)
 
     def test_a_lock_left_by_a_killed_run_is_taken_over(self):
-        for content in (b"", b"4242"):
+        # Also as an earlier version left it, naming a process alone.
+        for content in (b"", b"4242", b"4242 0123456789abcdef0123456789abcdef"):
             with self.subTest(content=content):
                 with open(self.path(self.lock_name()), "wb") as lock:
                     lock.write(content)
@@ -957,12 +963,22 @@ class NothingToLose(FixtureTest):
                 self.assertEqual(self.log_lines()[-1], why + ": nothing written")
 
     def test_the_log_names_its_dat_and_run_first(self):
-        run = self.run_tool("-o", "x.dat", "games")
-        self.assertEqual(run.status, 0, run.stderr)
-        first = self.log_lines()[:3]
-        self.assertEqual(first[0], "dat: x.dat")
-        self.assertRegex(first[1], r"^process: [1-9][0-9]*$")
-        self.assertEqual(first[2], "source: games")
+        run_ids = set()
+        for _ in range(2):
+            process = subprocess.Popen(TOOL + ["-o", "x.dat", "games"], cwd=self.folder,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            _, errors = process.communicate(timeout=RUN_TIMEOUT)
+            self.assertEqual(process.returncode, 0, errors)
+            first = self.log_lines()[:4]
+            self.assertEqual(first[0], "dat: x.dat")
+            if len(TOOL) == 1:
+                self.assertEqual(first[1], "process: %d" % process.pid)
+            else:  # under Wine, the tool's process id is Wine's own, which no test sees
+                self.assertRegex(first[1], r"^process: [1-9][0-9]*$")
+            self.assertRegex(first[2], r"^run: [0-9a-f]{32}$")
+            run_ids.add(first[2])
+            self.assertEqual(first[3], "source: games")
+        self.assertEqual(len(run_ids), 2, "two runs named alike")
 
     def test_two_dashes_end_the_switches_and_a_dat_name_holds_no_control_character(self):
         shutil.copytree(self.path("games"), self.path("-games"))
@@ -1013,16 +1029,15 @@ class SpecialOutputs(FixtureTest):
     devices. A dat is never written over a special file, nor through a link to one."""
 
     def make_device_link(self):
-        """device.dat, a link to a character device: a node of the test's own where this
-        process may make one, so that a fault cannot replace the system's; else the system's
-        /dev/null, which a process that may not make nodes may not replace either."""
+        """device.dat, a link to a character device: a node of the test's own, so that a fault
+        cannot replace the system's. Only the superuser may make one (as CI runs the tests):
+        elsewhere the case is skipped, which fails the run, rather than tried on another file."""
         try:
             os.mknod(self.path("device"), 0o600 | stat.S_IFCHR, os.makedev(1, 3))
-            target = "device"
         except PermissionError:
-            target = os.devnull
-        os.symlink(target, self.path("device.dat"))
-        return "device.dat -> " + target
+            self.skipTest("this process may not make a device node: run the tests as root")
+        os.symlink("device", self.path("device.dat"))
+        return "device.dat -> device"
 
     def test_a_dat_is_never_written_over_a_special_file(self):
         os.mkfifo(self.path("fifo.dat"))
@@ -1310,6 +1325,19 @@ class Killed(LongRun):
         self.assertEqual(second.status, 2)
         self.assertEqual(second.stderr, "datutil: another run (process %d) is writing kill.dat: "
                          "nothing written\n" % first.pid)
+        # The lock names its holder by process and run, and a refused run started by DatDesk
+        # tells it both, by which DatDesk knows a run of its own.
+        holder = read_text(lock)
+        self.assertRegex(holder, r"^%d [0-9a-f]{32}$" % first.pid)
+        ends = ChannelEnds()
+        self.addCleanup(ends.close)
+        refused = subprocess.Popen(TOOL + arguments, cwd=self.folder, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, env=ends.environment,
+                                   pass_fds=ends.tool_ends)
+        ends.started()
+        reports = ends.read_all()
+        self.assertEqual(refused.wait(timeout=RUN_TIMEOUT), 2)
+        self.assertEqual(reports[1], "held-elsewhere %s kill.dat" % holder)
         self.assertEqual(self.dat(), self.OLD)
         self.assertFalse(os.path.exists(self.path("datutil.log")))
         # A killed holder leaves its lock file, which holds up no later run.
@@ -1402,9 +1430,9 @@ class Channel(LongRun):
         return process.returncode, reports, errors
 
     def check_counts(self, reports, total):
-        """datutil 1 first, total once, done counts rising to the total, then the disks and
+        """The greeting first, total once, done counts rising to the total, then the disks and
         the outcome."""
-        self.assertEqual(reports[0], "datutil 1", reports)
+        self.assertRegex(reports[0], HELLO)
         self.assertEqual(reports[1], "total %d" % total, reports)
         done = [int(line.split()[1]) for line in reports[2:-2]]
         self.assertEqual(done, sorted(set(done)), reports)
@@ -1425,6 +1453,8 @@ class Channel(LongRun):
         roms = sum(len(entry["roms"]) for entry in games["games"].values())
         self.check_counts(reports, count)
         self.assertEqual(reports[-1], "written %d %d 0 g\u00e9.dat" % (count, roms))
+        log = read_text(os.path.join(fixture, "datutil.log")).splitlines()
+        self.assertEqual(log[2], "run: " + HELLO.match(reports[0]).group(1))
 
         status, reports, errors = self.run_with_channel(["-o", "faults.dat", "faults"], fixture)
         self.assertEqual(status, 1, errors)
@@ -1436,7 +1466,8 @@ class Channel(LongRun):
 
         status, reports, errors = self.run_with_channel(["-o", "x.dat", "missing"], fixture)
         self.assertEqual(status, 2)
-        self.assertEqual(reports, ["datutil 1", "not-written " + errors[len("datutil: "):-1]])
+        self.assertRegex(reports[0], HELLO)
+        self.assertEqual(reports[1:], ["not-written " + errors[len("datutil: "):-1]])
 
         os.remove(os.path.join(fixture, "datutil.log"))
         os.mkdir(os.path.join(fixture, "datutil.log"))
@@ -1473,7 +1504,10 @@ class Channel(LongRun):
         for end in ("requests", "reports", "both"):
             self.put_old_dat()
             process, ends = self.start_with_channel(arguments)
-            self.assertEqual(os.read(ends.reports, 10).split(b"\n")[0], b"datutil 1")
+            greeting = b""
+            while not greeting.endswith(b"\n"):
+                greeting += os.read(ends.reports, 1)
+            self.assertRegex(greeting.decode("ascii")[:-1], HELLO)
             if end in ("requests", "both"):
                 os.close(ends.requests)
             if end in ("reports", "both"):
@@ -1484,12 +1518,14 @@ class Channel(LongRun):
     def test_a_channel_that_names_nothing_open_is_no_channel(self):
         make_long_scan(self.path("roms"), 3, 1024)
         self.put_old_dat()
-        # Also numbers the tool's own files take once it runs, and the standard streams.
+        # Also numbers the tool's own files take once it runs, and the standard streams, which
+        # are pipes here as DatDesk's ends are: the tool writes nothing to standard output.
         for value in ("", "1", "x,y", "-1,-2", "900,901", "3,4,5", "4,3", "1,3", "1,2"):
             completed = subprocess.run(TOOL + ["-o", "kill.dat", "roms"], cwd=self.folder,
                                        capture_output=True, timeout=RUN_TIMEOUT,
                                        env=dict(os.environ, DATDESK_CHANNEL=value))
             self.assertEqual(completed.returncode, 0, (value, completed.stderr))
+            self.assertEqual(completed.stdout, b"", value)
             self.assertEqual(self.dat().count(b"game ("), 3)
 
 

@@ -230,13 +230,14 @@ class FolderWindow : public platform::FormCode {
     setStatusLine(EndedLine(run.report, runEnd));
   }
 
-  // The run of this window that kept the ended one from its dat, while it still runs.
+  // The run of this window that kept the ended one from its dat, while it still runs: known by
+  // its run id, which no other run has, where a process id may have passed on to another.
   FollowedRun* holderOf(const FollowedRun& refused, int exitStatus) {
     const std::optional<RunReport::Refusal> refusal = refused.report.refusal();
     if (exitStatus != toolrun::kNothingWritten || !refusal || refusal->datName != refused.datName)
       return nullptr;
     for (const std::unique_ptr<FollowedRun>& run : runs_) {
-      if (!run->ended && run->run && run->run->processId() == refusal->processId) return run.get();
+      if (!run->ended && run->run && run->report.runId() == refusal->runId) return run.get();
     }
     return nullptr;
   }
@@ -290,9 +291,7 @@ class FolderWindow : public platform::FormCode {
   void showLog() {
     const std::u16string log = inAppFolder(LogName());
     std::optional<LogOwner> owner;
-    if (shown_->report.speaksChannel() && shown_->run) {
-      owner = LogOwner{shown_->datName, shown_->run->processId()};
-    }
+    if (shown_->report.speaksChannel()) owner = LogOwner{shown_->datName, shown_->report.runId()};
     const LogCheck check = CheckLog(log, owner);
     switch (check.kind) {
       case LogCheck::Kind::kMissing:

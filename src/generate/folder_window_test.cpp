@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,6 +21,13 @@ using namespace generate::folder_controls;
 namespace driving = platform::driving;
 namespace fs = std::filesystem;
 using Texts = std::vector<std::u16string>;
+
+// A run id as DatDesk's tool makes them, told from others by the number.
+std::string RunId(long long number) {
+  char id[33];
+  std::snprintf(id, sizeof id, "%032llx", number);
+  return id;
+}
 
 // What the window asked of a run it started.
 struct RunRecord {
@@ -105,6 +113,8 @@ class FolderWindowTest : public testing::Test {
   static void report(RunRecord& run, const std::vector<std::string>& lines) {
     run.events.onReports(lines);
   }
+  // The first report of DatDesk's own tool, naming the run: the process id's number as its id.
+  static std::string hello(const RunRecord& run) { return "datutil 2 " + RunId(run.processId); }
 
   std::u16string appFolder() const { return fs::path(folder_.path()).u16string(); }
   std::u16string inAppFolder(std::u16string_view name) const {
@@ -165,7 +175,7 @@ TEST_F(FolderWindowTest, TheRunsControlsTakeTheRoomBesideAndBelowGenerate) {
   EXPECT_EQ(driving::AccessibleName(*window_, kPRun), u"Progress");
   const driving::PixelRect oneLine = driving::ControlRect(*window_, kLStatus);
   // The longest outcome breaks into lines within the window.
-  report(run, {"datutil 1", "written 12345 67890 3 Neo.dat", "log-not-written the disk is full"});
+  report(run, {hello(run), "written 12345 67890 3 Neo.dat", "log-not-written the disk is full"});
   run.events.onEnd(1);
   const driving::PixelRect lines = driving::ControlRect(*window_, kLStatus);
   EXPECT_EQ(lines.width, 261);
@@ -302,7 +312,7 @@ TEST_F(FolderWindowTest, ShowsTheRunOfItsOwnToolFromCountToOutcome) {
   EXPECT_EQ(driving::ProgressOf(*window_, kPRun), (driving::Progress{0, 0}));
   EXPECT_EQ(status(), u"Running datutil.exe\u2026");
 
-  report(run, {"datutil 1", "total 4"});
+  report(run, {hello(run), "total 4"});
   EXPECT_EQ(status(), u"Scanning: 0 of 4");
   report(run, {"done 1", "done 3"});
   EXPECT_EQ(driving::ProgressOf(*window_, kPRun), (driving::Progress{3, 4}));
@@ -320,7 +330,7 @@ TEST_F(FolderWindowTest, ShowsTheRunOfItsOwnToolFromCountToOutcome) {
 TEST_F(FolderWindowTest, StopAsksItsOwnToolAndEndsAnyOtherThePlatformsWay) {
   open();
   RunRecord& own = generate();
-  report(own, {"datutil 1", "total 10"});
+  report(own, {hello(own), "total 10"});
   driving::PressAccessKey(*window_, 's');
   EXPECT_EQ(own.stopRequests, 1);
   EXPECT_EQ(own.terminations + own.kills, 0);
@@ -345,7 +355,7 @@ TEST_F(FolderWindowTest, OnceAskedStopOffersToEndTheRunNow) {
   for (const bool ownTool : {true, false}) {
     SCOPED_TRACE(ownTool ? "own tool" : "another tool");
     RunRecord& run = generate();
-    if (ownTool) report(run, {"datutil 1", "total 10"});
+    if (ownTool) report(run, {hello(run), "total 10"});
     driving::Click(*window_, kCStop);
     EXPECT_EQ(window_->control(kCStop).text(), u"End &Now");
     EXPECT_FALSE(driving::IsTextClipped(*window_, kCStop));
@@ -377,7 +387,7 @@ TEST_F(FolderWindowTest, AnotherToolIsJudgedByItsStatusAndTheDatItLeaves) {
 TEST_F(FolderWindowTest, GenerateDuringARunFollowsTheNewRun) {
   open();
   RunRecord& first = generate();
-  report(first, {"datutil 1", "total 10"});
+  report(first, {hello(first), "total 10"});
   RunRecord& second = generate();
   ASSERT_EQ(runs_.size(), 2u);
   EXPECT_FALSE(first.dropped);
@@ -387,11 +397,12 @@ TEST_F(FolderWindowTest, GenerateDuringARunFollowsTheNewRun) {
   EXPECT_EQ(status(), u"Running datutil.exe\u2026");
   report(first, {"done 9"});
   EXPECT_EQ(driving::ProgressOf(*window_, kPRun), (driving::Progress{0, 0}));
-  // Held by a run this window did not start.
-  report(second, {"datutil 1", "held-elsewhere 7 Neo.dat",
-                  "not-written another run (process 7) is writing Neo.dat: nothing written"});
+  // Held by a run this window did not start, in a process whose id the first run's had: the
+  // system gives ids again, and the window is not to follow the first run for it.
+  report(second, {hello(second), "held-elsewhere 1000 " + RunId(7) + " Neo.dat",
+                  "not-written another run (process 1000) is writing Neo.dat: nothing written"});
   second.events.onEnd(2);
-  EXPECT_EQ(status(), u"Not written: another run (process 7) is writing Neo.dat");
+  EXPECT_EQ(status(), u"Not written: another run (process 1000) is writing Neo.dat");
   EXPECT_FALSE(visible(kCStop));
 }
 
@@ -400,14 +411,15 @@ TEST_F(FolderWindowTest, GenerateDuringARunFollowsTheNewRun) {
 TEST_F(FolderWindowTest, AFurtherRunRefusedForTheDatGoesBackToTheRunThatWritesIt) {
   open();
   RunRecord& writing = generate();
-  report(writing, {"datutil 1", "total 10", "done 2"});
+  report(writing, {hello(writing), "total 10", "done 2"});
   for (int press = 0; press < 2; ++press) {
     RunRecord& refused = generate();
     report(writing, {"done " + std::to_string(4 + press)});
-    report(refused,
-           {"datutil 1", "held-elsewhere " + std::to_string(writing.processId) + " Neo.dat",
-            "not-written another run (process " + std::to_string(writing.processId) +
-                ") is writing Neo.dat: nothing written"});
+    const std::string process = std::to_string(writing.processId);
+    report(
+        refused,
+        {hello(refused), "held-elsewhere " + process + " " + RunId(writing.processId) + " Neo.dat",
+         "not-written another run (process " + process + ") is writing Neo.dat: nothing written"});
     refused.events.onEnd(2);
     EXPECT_EQ(status(),
               u"Generate again wrote nothing: this run (process 1000) is writing Neo.dat.");
@@ -462,24 +474,29 @@ TEST_F(FolderWindowTest, OpenFolderSelectsTheDatAndShowLogOpensTheLog) {
   EXPECT_EQ(openedWithSystem_.size(), 1u);
 }
 
-// DatDesk's own tool names its run in the log's first two lines; the log is opened only when
-// they name the run shown, as another run may have written datutil.log since.
+// DatDesk's own tool names its run in the log's opening lines; the log is opened only when
+// they name the run shown, as another run may have written datutil.log since. A run that
+// writes no log may have had the process id of the one that wrote it.
 TEST_F(FolderWindowTest, ShowLogOpensOnlyTheLogOfTheRunShown) {
   open();
   RunRecord& run = generate();
-  report(run, {"datutil 1", "not-written cannot read /roms: gone"});
+  report(run, {hello(run), "not-written cannot read /roms: gone"});
   run.events.onEnd(2);
   const std::u16string another = u"datutil.log now holds another run's log, not this run's.";
+  const std::string ours = "run: " + RunId(1000);
   const struct {
     const char* why;
     std::string log;
     std::u16string box;  // none: opened
   } cases[] = {
-      {"this run's", "dat: Neo.dat\nprocess: 1000\nsource: /roms\n", u""},
-      {"this run's, CR LF", "dat: Neo.dat\r\nprocess: 1000\r\n", u""},
-      {"another process", "dat: Neo.dat\nprocess: 999\nsource: /roms\n", another},
-      {"another dat", "dat: Neo.dat.dat\nprocess: 1000\n", another},
-      {"a longer process id", "dat: Neo.dat\nprocess: 10000\n", another},
+      {"this run's", "dat: Neo.dat\nprocess: 1000\n" + ours + "\nsource: /roms\n", u""},
+      {"this run's, CR LF", "dat: Neo.dat\r\nprocess: 1000\r\n" + ours + "\r\n", u""},
+      {"an earlier run's in the same process id",
+       "dat: Neo.dat\nprocess: 1000\nrun: " + RunId(999) + "\nsource: /roms\n", another},
+      {"another dat", "dat: Neo.dat.dat\nprocess: 1000\n" + ours + "\n", another},
+      {"a run id cut short", "dat: Neo.dat\nprocess: 1000\n" + ours.substr(0, 20) + "\n", another},
+      {"a log that names the process alone", "dat: Neo.dat\nprocess: 1000\nsource: /roms\n",
+       another},
       {"a log of old", "source: /roms\nwritten: Neo.dat\n", another},
       {"empty", "", another},
   };

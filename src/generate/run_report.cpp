@@ -44,7 +44,9 @@ void RunReport::take(std::string_view line) {
   }
   std::visit(Overloaded{
                  [this](const toolrun::Hello& said) {
-                   speaksChannel_ = speaksChannel_ || said.version == toolrun::kChannelVersion;
+                   if (speaksChannel_ || said.version != toolrun::kChannelVersion) return;
+                   speaksChannel_ = true;
+                   runId_ = said.runId;
                  },
                  [this](const toolrun::Total& total) { takeTotal(total.sources); },
                  [this](const toolrun::Done& done) { takeDone(done.sources); },
@@ -59,9 +61,8 @@ void RunReport::take(std::string_view line) {
                    }
                  },
                  [this](const toolrun::HeldElsewhere& held) {
-                   const std::optional<std::u16string> datName = TextFromUtf8(held.datName);
-                   if (datName && Believable(held.processId)) {
-                     heldElsewhere_ = Refusal{held.processId, *datName};
+                   if (const std::optional<std::u16string> datName = TextFromUtf8(held.datName)) {
+                     heldElsewhere_ = Refusal{held.runId, *datName};
                    }
                  },
                  [this](const toolrun::Stopped&) { outcome_ = Outcome::kStopped; },

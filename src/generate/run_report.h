@@ -23,7 +23,7 @@ class RunReport {
   enum class Outcome { kNone, kWritten, kNotWritten, kStopped };
   // Another run holds the dat: DatDesk's tool refuses to write it then.
   struct Refusal {
-    long long processId = 0;
+    std::string runId;  // the holder's
     std::u16string datName;
   };
 
@@ -31,6 +31,8 @@ class RunReport {
   void take(std::string_view line);
 
   bool speaksChannel() const { return speaksChannel_; }
+  // The run's id, as the tool named it in its first report; empty for any other tool.
+  const std::string& runId() const { return runId_; }
   // The number of sources to scan, once counted.
   std::optional<long long> total() const { return total_; }
   long long done() const { return done_; }
@@ -50,6 +52,7 @@ class RunReport {
   void takeWritten(const toolrun::Written& written);
 
   bool speaksChannel_ = false;
+  std::string runId_;
   std::optional<long long> total_;
   long long done_ = 0;
   long long disks_ = 0;

@@ -10,6 +10,9 @@ namespace {
 
 using std::chrono::seconds;
 
+// DatDesk's own tool's first report.
+const std::string kHello = "datutil 2 0123456789abcdef0123456789abcdef";
+
 RunReport Taking(const std::vector<std::string>& lines) {
   RunReport report;
   for (const std::string& line : lines) report.take(line);
@@ -23,20 +26,18 @@ TEST(RunningLine, SaysHowFarTheRunHasComeAndOnceItCanTheTimeLeft) {
     std::u16string line;
   } cases[] = {
       {{}, seconds(0), u"Running datutil.exe\u2026"},
-      {{"datutil 1"}, seconds(0), u"Scanning\u2026"},
-      {{"datutil 1", "total 8"}, seconds(5), u"Scanning: 0 of 8"},
-      {{"datutil 1", "total 8", "done 2"}, seconds(1), u"Scanning: 2 of 8"},
-      {{"datutil 1", "total 8", "done 2"}, seconds(10), u"Scanning: 2 of 8, about 30 s left"},
-      {{"datutil 1", "total 300", "done 100"},
-       seconds(60),
-       u"Scanning: 100 of 300, about 2 min left"},
-      {{"datutil 1", "total 8", "done 8"}, seconds(10), u"Scanning: 8 of 8"},
+      {{kHello}, seconds(0), u"Scanning\u2026"},
+      {{kHello, "total 8"}, seconds(5), u"Scanning: 0 of 8"},
+      {{kHello, "total 8", "done 2"}, seconds(1), u"Scanning: 2 of 8"},
+      {{kHello, "total 8", "done 2"}, seconds(10), u"Scanning: 2 of 8, about 30 s left"},
+      {{kHello, "total 300", "done 100"}, seconds(60), u"Scanning: 100 of 300, about 2 min left"},
+      {{kHello, "total 8", "done 8"}, seconds(10), u"Scanning: 8 of 8"},
       // Counts that could not be are never shown.
-      {{"datutil 1", "total 100", "done 300"}, seconds(1), u"Scanning: 100 of 100"},
-      {{"datutil 1", "total 100", "done 60", "done 20"}, seconds(1), u"Scanning: 60 of 100"},
-      {{"datutil 1", "done 300", "total 100"}, seconds(1), u"Scanning: 100 of 100"},
-      {{"datutil 1", "total 100", "total 5", "done 50"}, seconds(1), u"Scanning: 50 of 100"},
-      {{"datutil 1", "total 9223372036854775807", "total 10", "done 4611686018427387904", "done 3"},
+      {{kHello, "total 100", "done 300"}, seconds(1), u"Scanning: 100 of 100"},
+      {{kHello, "total 100", "done 60", "done 20"}, seconds(1), u"Scanning: 60 of 100"},
+      {{kHello, "done 300", "total 100"}, seconds(1), u"Scanning: 100 of 100"},
+      {{kHello, "total 100", "total 5", "done 50"}, seconds(1), u"Scanning: 50 of 100"},
+      {{kHello, "total 9223372036854775807", "total 10", "done 4611686018427387904", "done 3"},
        seconds(1),
        u"Scanning: 3 of 10"},
   };
@@ -48,7 +49,7 @@ TEST(RunningLine, SaysHowFarTheRunHasComeAndOnceItCanTheTimeLeft) {
 // The exit status comes first: what the tool reported is believed only where the status and
 // the dat asked for agree with it.
 TEST(EndedLine, WordsTheOutcomeFromTheStatusAndWhatAgreesWithIt) {
-  const std::string greeting = "datutil 1";
+  const std::string& greeting = kHello;
   const std::string refusal =
       "not-written another run (process 7) is writing Neo.dat: nothing written";
   const struct {

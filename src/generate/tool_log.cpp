@@ -12,7 +12,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Enough for both naming lines: a dat's name is at most 255 bytes.
+// Enough for the naming lines: a dat's name is at most 255 characters, each at most three
+// bytes as the log writes it.
 constexpr std::streamsize kNamingBytes = 1024;
 
 std::u16string WhatItIs(fs::file_type type) {
@@ -48,9 +49,10 @@ bool NamesOwner(const fs::path& path, const LogOwner& owner) {
   std::string_view lines = start;
   const std::u8string name = fs::path(owner.datName).u8string();
   const std::string_view datLine = TakeLine(lines);
-  const std::string_view processLine = TakeLine(lines);
+  TakeLine(lines);  // the process, whose id may have been another run's
+  const std::string_view runLine = TakeLine(lines);
   return datLine == toolrun::LogDatLine(std::string(name.begin(), name.end())) &&
-         processLine == toolrun::LogProcessLine(owner.processId);
+         runLine == toolrun::LogRunLine(owner.runId);
 }
 
 }  // namespace

@@ -5,11 +5,12 @@
 
 namespace generate {
 
-// The run a log should come from, as DatDesk's own tool names it in the log's first two lines:
-// "dat: NAME", NAME as -o gave it, and "process: PID".
+// The run a log should come from, as DatDesk's own tool names it in the log's opening lines:
+// "dat: NAME", NAME as -o gave it, then "process: PID" and "run: ID". A process id is given
+// again once its process has ended, so the run is known by its id alone.
 struct LogOwner {
   std::u16string datName;
-  long long processId = 0;
+  std::string runId;
 };
 
 struct LogCheck {

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "toolrun/report.h"
+
 namespace platform {
 namespace {
 
@@ -27,9 +29,9 @@ std::optional<std::string> ReportLines::finish() {
 
 void ReportLines::keep(std::string_view bytes) {
   if (cut_) return;
-  line_.append(bytes.substr(0, kLongestReportLine + 1 - line_.size()));
-  if (line_.size() <= kLongestReportLine) return;
-  std::size_t length = kLongestReportLine;
+  line_.append(bytes.substr(0, toolrun::kLongestLine + 1 - line_.size()));
+  if (line_.size() <= toolrun::kLongestLine) return;
+  std::size_t length = toolrun::kLongestLine;
   while (length > 0 && IsContinuationByte(line_[length])) --length;
   line_.resize(length);
   cut_ = true;

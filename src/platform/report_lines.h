@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,12 +8,11 @@
 namespace platform {
 
 // Cuts what a tool writes over its channel into lines, as the bytes come in pieces. A line
-// longer than kLongestReportLine is cut there, at the start of a UTF-8 character, and the rest
-// up to its "\n" is dropped, so a tool that never ends its line cannot fill the memory.
+// longer than the channel's longest (toolrun::kLongestLine), which DatDesk's own tool never
+// sends, is cut there, at the start of a UTF-8 character, and the rest up to its "\n" is
+// dropped, so a tool that never ends its line cannot fill the memory.
 class ReportLines {
  public:
-  static constexpr std::size_t kLongestReportLine = 4096;
-
   // The lines that these bytes end, without their "\n".
   std::vector<std::string> add(std::string_view bytes);
   // What came after the last "\n", when there is any.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "toolrun/report.h"
+
 namespace platform {
 namespace {
 
@@ -19,10 +21,10 @@ std::vector<std::string> LinesOf(const std::vector<std::string>& pieces) {
 }
 
 TEST(ReportLinesTest, CutsLinesAcrossPiecesAndKeepsTheirLengthBounded) {
-  const std::string longest(ReportLines::kLongestReportLine, 'x');
+  const std::string longest(toolrun::kLongestLine, 'x');
   // Two-byte letters from an odd start: the limit falls inside one.
   std::string letters = "a";
-  while (letters.size() <= ReportLines::kLongestReportLine) letters += "\xC5\x82";
+  while (letters.size() <= toolrun::kLongestLine) letters += "\xC5\x82";
   const struct {
     const char* what;
     std::vector<std::string> pieces;
@@ -36,7 +38,7 @@ TEST(ReportLinesTest, CutsLinesAcrossPiecesAndKeepsTheirLengthBounded) {
       {"a longer line is cut, its rest dropped", {longest, "yyy", "\nnext\n"}, {longest, "next"}},
       {"a cut falls between letters",
        {letters + "\n"},
-       {letters.substr(0, ReportLines::kLongestReportLine - 1)}},
+       {letters.substr(0, toolrun::kLongestLine - 1)}},
       {"an unended overlong line", {longest + "z"}, {longest}},
   };
   for (const auto& piecesAndLines : cases) {

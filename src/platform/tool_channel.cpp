@@ -12,6 +12,7 @@
 
 #include "platform/tool_channel_ends.h"
 #include "toolrun/channel_name.h"
+#include "toolrun/report.h"
 
 namespace platform {
 
@@ -19,9 +20,6 @@ namespace {
 
 // How long the last reports may take to go at the end of the run, when DatDesk reads slowly.
 constexpr auto kLastReportsPatience = std::chrono::seconds(2);
-
-// A request line longer than this is no request that the tool knows.
-constexpr std::size_t kLongestRequest = 4096;
 
 }  // namespace
 
@@ -96,7 +94,8 @@ void ToolChannel::report(std::string_view line, bool droppable) {
 // ends with this thread halfway through the heap.
 void ToolChannel::readRequests(std::function<void(std::string_view line)> onRequest) {
   std::thread([request = request_, onRequest = std::move(onRequest)] {
-    std::array<char, kLongestRequest> pending{};
+    // Room for the longest line and its "\n": a longer one is no request the tool knows.
+    std::array<char, toolrun::kLongestLine + 1> pending{};
     std::size_t used = 0;
     long long count = 0;
     while ((count = channel_ends::ReadSome(request, std::span(pending).subspan(used))) > 0) {

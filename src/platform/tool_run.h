@@ -13,9 +13,9 @@ namespace platform {
 // from another thread.
 struct ToolRunEvents {
   // The lines the tool wrote over the channel since the last event, oldest first, without their
-  // "\n"; a line longer than 4 KB is cut there, and what the tool wrote after its last "\n"
-  // comes as a line when it ends. Each event brings at most one slice of what the channel
-  // holds, so that a tool flooding it cannot keep the event loop from the user's input.
+  // "\n"; a line longer than the channel's longest (4 KB) is cut there, and what the tool wrote
+  // after its last "\n" comes as a line when it ends. Each event brings at most one slice of what
+  // the channel holds, so that a tool flooding it cannot keep the event loop from the user's input.
   std::function<void(const std::vector<std::string>& lines)> onReports;
   // Once, after the last report: the exit status, or 128 + the signal that ended it on Linux.
   // It comes when the process ends, whoever else holds the channel: what the channel holds

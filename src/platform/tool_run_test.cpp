@@ -104,15 +104,20 @@ class ToolRunTest : public testing::Test {
   std::string dropOn_;
 };
 
+// The tool writes the rest only once the first line has arrived, so that they come in reads of
+// their own.
 TEST_F(ToolRunTest, ReportsArriveInOrderThenTheEndWithTheToolsStatus) {
   const std::string longest(4096, 'x');
-  ASSERT_TRUE(start({u"report", u"datutil 1", u"sleep", u"50", u"report", u"total 3", u"long",
-                     u"5000", u"report", u"done 3", u"unended", u"written", u"exit", u"1"}));
+  ASSERT_TRUE(start({u"report", u"first", u"await", u"report", u"total 3", u"long", u"5000",
+                     u"report", u"done 3", u"unended", u"written", u"exit", u"1"}));
+  ASSERT_TRUE(runUntilReported("first"));
+  const int eventsBefore = events_;
+
+  run_->requestStop();
 
   ASSERT_TRUE(runUntilEnded());
-
-  EXPECT_EQ(reports_,
-            (std::vector<std::string>{"datutil 1", "total 3", longest, "done 3", "written"}));
+  EXPECT_GT(events_, eventsBefore);
+  EXPECT_EQ(reports_, (std::vector<std::string>{"first", "total 3", longest, "done 3", "written"}));
   EXPECT_EQ(exitStatus_, 1);
 }
 
@@ -146,11 +151,13 @@ TEST_F(ToolRunTest, AProgramThatCannotBeStartedGivesNoRun) {
 }
 
 // The tool outlives the run it was dropped from, and when it ends nothing is left of it, and
-// no event reaches the window that dropped it.
+// no event reaches the window that dropped it. The tool goes on once the drop has closed the
+// requests, and writes more than the channel holds, which fails only once the reports are
+// closed too.
 TEST_F(ToolRunTest, ADroppedRunLeavesTheToolToRunToItsEnd) {
   const std::string mark = folder_.file("mark.txt");
-  ASSERT_TRUE(start({u"report", u"ready", u"sleep", u"300", u"report", u"after", u"mark",
-                     fs::path(mark).u16string()}));
+  ASSERT_TRUE(start(
+      {u"report", u"ready", u"await", u"long", u"1000000", u"mark", fs::path(mark).u16string()}));
   ASSERT_TRUE(runUntilReported("ready"));
 
   run_.reset();
@@ -169,10 +176,11 @@ TEST_F(ToolRunTest, ADroppedRunLeavesTheToolToRunToItsEnd) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(marked), {}), "broken");
 }
 
+// The tool writes the rest, and ends, only once the drop has closed the channel.
 TEST_F(ToolRunTest, ARunDroppedWithinAnEventDeliversNothingMore) {
   dropOn_ = "total 3";
-  ASSERT_TRUE(start(
-      {u"report", u"total 3", u"sleep", u"100", u"report", u"done 1", u"unended", u"done 2"}));
+  ASSERT_TRUE(
+      start({u"report", u"total 3", u"await", u"report", u"done 1", u"unended", u"done 2"}));
 
   ASSERT_TRUE(RunEventsUntil([this] { return !run_; }));
   ChildProcesses children;

@@ -13,4 +13,9 @@ struct ChildProcesses {
 // child left unreaped only shows as such once it has ended.
 ChildProcesses OwnChildrenOnceEnded();
 
+// Holds a running process still until it is resumed, as a debugger does: SIGSTOP and SIGCONT on
+// Linux, each of its threads suspended and resumed on Windows.
+void PauseProcess(long long processId);
+void ResumeProcess(long long processId);
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "toolrun/count.h"
+#include "toolrun/run_id.h"
 
 namespace toolrun {
 namespace {
@@ -19,6 +20,14 @@ class Fields {
     const std::optional<long long> parsed = ParseCount(word);
     if (!parsed) return false;
     number = *parsed;
+    text_.remove_prefix(word.size());
+    return true;
+  }
+  bool runId(std::string& id) {
+    if (!takeBlank()) return false;
+    const std::string_view word = text_.substr(0, text_.find(' '));
+    if (!IsRunId(word)) return false;
+    id = word;
     text_.remove_prefix(word.size());
     return true;
   }
@@ -40,9 +49,12 @@ class Fields {
 };
 
 void AppendCount(long long count, std::string& line) { line += ' ' + std::to_string(count); }
-void AppendRest(const std::string& text, std::string& line) { line += ' ' + text; }
+void AppendText(const std::string& text, std::string& line) { line += ' ' + text; }
 
-void AppendFields(const Hello& hello, std::string& line) { AppendCount(hello.version, line); }
+void AppendFields(const Hello& hello, std::string& line) {
+  AppendCount(hello.version, line);
+  AppendText(hello.runId, line);
+}
 void AppendFields(const Total& total, std::string& line) { AppendCount(total.sources, line); }
 void AppendFields(const Done& done, std::string& line) { AppendCount(done.sources, line); }
 void AppendFields(const Disks& disks, std::string& line) { AppendCount(disks.count, line); }
@@ -50,22 +62,23 @@ void AppendFields(const Written& written, std::string& line) {
   AppendCount(written.games, line);
   AppendCount(written.roms, line);
   AppendCount(written.leftOut, line);
-  AppendRest(written.datName, line);
+  AppendText(written.datName, line);
 }
 void AppendFields(const NotWritten& notWritten, std::string& line) {
-  AppendRest(notWritten.why, line);
+  AppendText(notWritten.why, line);
 }
 void AppendFields(const HeldElsewhere& heldElsewhere, std::string& line) {
   AppendCount(heldElsewhere.processId, line);
-  AppendRest(heldElsewhere.datName, line);
+  AppendText(heldElsewhere.runId, line);
+  AppendText(heldElsewhere.datName, line);
 }
 void AppendFields(const Stopped&, std::string&) {}
 void AppendFields(const LogNotWritten& logNotWritten, std::string& line) {
-  AppendRest(logNotWritten.why, line);
+  AppendText(logNotWritten.why, line);
 }
 
 bool ParseFields(Fields fields, Hello& hello) {
-  return fields.count(hello.version) && fields.atEnd();
+  return fields.count(hello.version) && fields.runId(hello.runId) && fields.atEnd();
 }
 bool ParseFields(Fields fields, Total& total) {
   return fields.count(total.sources) && fields.atEnd();
@@ -83,8 +96,8 @@ bool ParseFields(Fields fields, Written& written) {
 }
 bool ParseFields(Fields fields, NotWritten& notWritten) { return fields.rest(notWritten.why); }
 bool ParseFields(Fields fields, HeldElsewhere& heldElsewhere) {
-  return fields.count(heldElsewhere.processId) && fields.rest(heldElsewhere.datName) &&
-         !heldElsewhere.datName.empty();
+  return fields.count(heldElsewhere.processId) && fields.runId(heldElsewhere.runId) &&
+         fields.rest(heldElsewhere.datName) && !heldElsewhere.datName.empty();
 }
 bool ParseFields(Fields fields, Stopped&) { return fields.atEnd(); }
 bool ParseFields(Fields fields, LogNotWritten& logNotWritten) {
@@ -109,14 +122,21 @@ std::optional<Report> DecodeWord(std::string_view word, std::string_view fields,
 
 }  // namespace
 
-std::string Encode(const Report& report) {
-  return std::visit(
+// A line is checked against the decoder rather than field by field, so that no kind can send
+// what the other side would read otherwise.
+std::optional<std::string> Encode(const Report& report) {
+  std::string line = std::visit(
       [](const auto& kind) {
-        std::string line(kind.kWord);
-        AppendFields(kind, line);
-        return line;
+        std::string fields(kind.kWord);
+        AppendFields(kind, fields);
+        return fields;
       },
       report);
+  if (line.size() > kLongestLine || line.find_first_of("\r\n") != std::string::npos ||
+      !Decode(line)) {
+    return std::nullopt;
+  }
+  return line;
 }
 
 std::optional<Report> Decode(std::string_view line) {

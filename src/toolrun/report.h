@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,12 +13,18 @@
 namespace toolrun {
 
 // The version of the channel that this tool speaks.
-inline constexpr long long kChannelVersion = 1;
+inline constexpr long long kChannelVersion = 2;
 
-// First of all: the tool speaks the channel.
+// The longest line either side sends over the channel, without its "\n": a report or a request.
+// Encode makes none longer; DatDesk cuts a longer report there, and the tool passes over a longer
+// request.
+inline constexpr std::size_t kLongestLine = 4096;
+
+// First of all: the tool speaks the channel, and names its run (toolrun/run_id.h).
 struct Hello {
   static constexpr std::string_view kWord = "datutil";
   long long version = kChannelVersion;
+  std::string runId;
 };
 
 // Once the sources are counted: archives and game folders to scan.
@@ -53,11 +60,12 @@ struct NotWritten {
   std::string why;
 };
 
-// Just before NotWritten, when another run holds the dat's lock: that run's process id, and the
-// dat as -o named it.
+// Just before NotWritten, when another run holds the dat's lock: that run's process id and run
+// id, and the dat as -o named it.
 struct HeldElsewhere {
   static constexpr std::string_view kWord = "held-elsewhere";
   long long processId = 0;
+  std::string runId;
   std::string datName;
 };
 
@@ -75,8 +83,10 @@ struct LogNotWritten {
 using Report = std::variant<Hello, Total, Done, Disks, Written, NotWritten, HeldElsewhere, Stopped,
                             LogNotWritten>;
 
-// The report's line, without its "\n".
-std::string Encode(const Report& report);
+// The report's line, without its "\n"; none for a report that Decode would not give back from
+// it: a line break in a name or a reason, which would end the line early, a line longer than
+// kLongestLine, a negative count, a run id not as RunIdOf writes it.
+std::optional<std::string> Encode(const Report& report);
 
 // The report a line holds, without its "\n"; none for a line that is no report this side knows:
 // an unknown word, a count that is not decimal digits, a field missing or too many.

@@ -6,4 +6,6 @@ std::string LogDatLine(std::string_view datName) { return "dat: " + std::string(
 
 std::string LogProcessLine(long long processId) { return "process: " + std::to_string(processId); }
 
+std::string LogRunLine(std::string_view runId) { return "run: " + std::string(runId); }
+
 }  // namespace toolrun

@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Longer than any process id a lock file may hold.
-constexpr std::size_t kLongestLockContent = 32;
+// Longer than any process id and run id a lock file may hold.
+constexpr std::size_t kLongestLockContent = 64;
 
 std::string LockPathBeside(const std::string& path) {
   const fs::path target = path;
@@ -26,7 +26,7 @@ std::string LockPathBeside(const std::string& path) {
       .string();
 }
 
-// The holder writes its id just after taking the lock: it may not be there yet.
+// The holder writes its name just after taking the lock: it may not be there yet.
 std::string ReadHolder(int fd) {
   char text[kLongestLockContent];
   const ssize_t count = pread(fd, text, sizeof text, 0);
@@ -71,19 +71,20 @@ std::string KindAt(const std::string& path) {
   return KindOf(status.st_mode);
 }
 
-// Only for the message of a process that finds the lock held: a failure costs that name, not
-// the lock.
-void WriteHolder(int fd) {
-  const std::string id = std::to_string(getpid());
+// Only for a process that finds the lock held, to name the holder: a failure costs that name,
+// not the lock. The run id comes last, so that a reader that comes in the middle of the write
+// finds no run id whole, and takes the lock for no other run's.
+void WriteHolder(int fd, const std::string& content) {
   if (ftruncate(fd, 0) != 0) return;
-  [[maybe_unused]] const ssize_t written = pwrite(fd, id.data(), id.size(), 0);
+  [[maybe_unused]] const ssize_t written = pwrite(fd, content.data(), content.size(), 0);
 }
 
 }  // namespace
 
 // A lock file is made anew wherever it can be; one that is there already is opened only when it
 // is one, never through a link, and without waiting, not even on a FIFO.
-FileLock::FileLock(const std::string& path) : lockPath_(LockPathBeside(path)) {
+FileLock::FileLock(const std::string& path, const std::string& runId)
+    : lockPath_(LockPathBeside(path)) {
   while (true) {
     int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return;
@@ -102,7 +103,7 @@ FileLock::FileLock(const std::string& path) : lockPath_(LockPathBeside(path)) {
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       heldElsewhere_ = errno == EWOULDBLOCK;
-      if (heldElsewhere_) holder_ = ReadHolder(fd);
+      if (heldElsewhere_) holder_ = HolderIn(ReadHolder(fd));
       close(fd);
       return;
     }
@@ -112,7 +113,7 @@ FileLock::FileLock(const std::string& path) : lockPath_(LockPathBeside(path)) {
     }
     close(fd);
   }
-  WriteHolder(fd_);
+  WriteHolder(fd_, LockContent(runId));
 }
 
 // Whatever took the name's place meanwhile is not this lock's to remove.

@@ -6,12 +6,16 @@
 //   long N           writes a line of N letters
 //   sleep MS         waits
 //   echo             reads one request line and reports "request LINE", or "request-end"
+//   await            reads one request line, or the end of the requests, and reports nothing:
+//                    the test, or the window dropping the run, lets it go on
 //   environment      reports each variable of its environment as "env NAME=VALUE"
 //   command-line     reports the command line it was given as "command-line LINE" (Windows)
 //   mark PATH        writes "broken" or "open" to the file, as reports went through or not
 //   kill             ends by SIGKILL (Linux)
 //   ignore-stop      from then on ignores SIGTERM (Linux; Windows has nothing to ignore)
-//   flood            writes "done N" lines, N counting up, as fast as it can, for ever
+//   flood            writes "done N" lines, N counting up, as fast as it can, for ever; each
+//                    time the channel was full, so that a write had to wait, it counts it, and
+//                    the next piece it writes begins with "blocked COUNT"
 //   spawn            starts a copy of itself that holds the channel, as "hold"
 //   hold             waits until a file "release" turns up in the working directory, or a
 //                    minute has passed, then writes the file "released"
@@ -24,9 +28,13 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 #include <chrono>
@@ -36,6 +44,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -63,6 +72,23 @@ bool ReadByte(Channel channel, char& byte) {
   DWORD read = 0;
   return ReadFile(channel, &byte, 1, &read, nullptr) && read == 1;
 }
+
+void MakeWritesNotWait(Channel channel) {
+  DWORD mode = PIPE_NOWAIT;
+  SetNamedPipeHandleState(channel, &mode, nullptr, nullptr);
+}
+
+// Writes what fits now; returns the count, or -1 when the channel is broken.
+long long WriteWhatFits(Channel channel, const std::string& bytes) {
+  DWORD written = 0;
+  if (!WriteFile(channel, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+    return -1;
+  }
+  return written;
+}
+
+// Windows tells no end of a pipe's being full: its writer looks again a moment later.
+void WaitForRoom(Channel) { Sleep(1); }
 
 std::string Utf8(const wchar_t* text, int length) {
   std::string bytes(static_cast<size_t>(length) * 3, '\0');
@@ -115,6 +141,21 @@ bool Write(Channel channel, const std::string& bytes) {
 
 bool ReadByte(Channel channel, char& byte) { return read(channel, &byte, 1) == 1; }
 
+void MakeWritesNotWait(Channel channel) {
+  fcntl(channel, F_SETFL, fcntl(channel, F_GETFL) | O_NONBLOCK);
+}
+
+long long WriteWhatFits(Channel channel, const std::string& bytes) {
+  const ssize_t written = write(channel, bytes.data(), bytes.size());
+  if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+  return written;
+}
+
+void WaitForRoom(Channel channel) {
+  pollfd writable{.fd = channel, .events = POLLOUT};
+  poll(&writable, 1, -1);
+}
+
 std::vector<std::string> Environment() {
   std::vector<std::string> variables;
   for (char** entry = environ; *entry; ++entry) variables.emplace_back(*entry);
@@ -145,13 +186,24 @@ void Report(const Ends& ends, const std::string& bytes) {
   if (!Write(ends.report, bytes)) reportFailed = true;
 }
 
+// Writes the pieces without waiting, so that it knows when the channel was full: then it waits
+// for room, and says so in the next piece.
 void Flood(const Ends& ends) {
+  MakeWritesNotWait(ends.report);
+  long long blocked = 0;
   std::string lines;
-  for (unsigned long long done = 1;; ++done) {
-    lines += toolrun::Encode(toolrun::Done{static_cast<long long>(done)}) + "\n";
-    if (lines.size() < 4096) continue;
-    if (!Write(ends.report, lines)) return;
-    lines.clear();
+  for (long long done = 1;; ++done) {
+    lines += *toolrun::Encode(toolrun::Done{done}) + "\n";
+    if (lines.size() < 4000) continue;
+    for (std::string_view rest = lines; !rest.empty();) {
+      const long long written = WriteWhatFits(ends.report, std::string(rest));
+      if (written < 0) return;
+      rest.remove_prefix(static_cast<std::size_t>(written));
+      if (written > 0 || rest.empty()) continue;
+      ++blocked;
+      WaitForRoom(ends.report);
+    }
+    lines = "blocked " + std::to_string(blocked) + "\n";
   }
 }
 
@@ -217,6 +269,9 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(value)));
     } else if (command == "echo") {
       Report(ends, ReadRequest(ends) + "\n");
+      continue;
+    } else if (command == "await") {
+      ReadRequest(ends);
       continue;
     } else if (command == "environment") {
       for (const std::string& variable : Environment()) Report(ends, "env " + variable + "\n");

@@ -13,8 +13,8 @@
 namespace platform {
 namespace {
 
-// Longer than any process id a lock file may hold.
-constexpr DWORD kLongestLockContent = 32;
+// Longer than any process id and run id a lock file may hold.
+constexpr DWORD kLongestLockContent = 64;
 
 std::string LockPathBeside(const std::string& path) {
   const std::size_t slash = path.find_last_of("\\/:");
@@ -82,7 +82,7 @@ DWORD LookAt(const std::string& lockPath, BY_HANDLE_FILE_INFORMATION& informatio
 }
 
 // Opens a lock file that a run left behind and marks it to go with the lock, once it is known to
-// be the file looked at and to hold nothing but a process id. Returns the handle, or
+// be the file looked at and to hold nothing but a holder's name. Returns the handle, or
 // INVALID_HANDLE_VALUE with the last error ERROR_SHARING_VIOLATION while a run holds it, or
 // ERROR_INVALID_DATA when it is no lock file after all.
 HANDLE TakeOver(const std::string& lockPath, const BY_HANDLE_FILE_INFORMATION& looked) {
@@ -107,13 +107,14 @@ HANDLE TakeOver(const std::string& lockPath, const BY_HANDLE_FILE_INFORMATION& l
   return file;
 }
 
-// Only for the message of a process that finds the lock held.
-void WriteHolder(HANDLE file) {
-  const std::string id = std::to_string(GetCurrentProcessId());
+// Only for a process that finds the lock held, to name the holder. The run id comes last, so
+// that a reader that comes in the middle of the write finds no run id whole, and takes the lock
+// for no other run's.
+void WriteHolder(HANDLE file, const std::string& content) {
   DWORD written = 0;
   SetFilePointer(file, 0, nullptr, FILE_BEGIN);
   SetEndOfFile(file);
-  WriteFile(file, id.data(), static_cast<DWORD>(id.size()), &written, nullptr);
+  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
 }
 
 }  // namespace
@@ -121,7 +122,8 @@ void WriteHolder(HANDLE file) {
 // A lock file is made anew wherever it can be. One that is there already, left by a holder
 // that ended without closing it (the system crashed), is taken over only once it is known to
 // be one.
-FileLock::FileLock(const std::string& path) : lockPath_(LockPathBeside(path)) {
+FileLock::FileLock(const std::string& path, const std::string& runId)
+    : lockPath_(LockPathBeside(path)) {
   HANDLE file = INVALID_HANDLE_VALUE;
   while (file == INVALID_HANDLE_VALUE) {
     file = OpenLock(lockPath_, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
@@ -137,13 +139,13 @@ FileLock::FileLock(const std::string& path) : lockPath_(LockPathBeside(path)) {
     if (file != INVALID_HANDLE_VALUE || Missing(GetLastError())) continue;
     if (GetLastError() == ERROR_SHARING_VIOLATION) {
       heldElsewhere_ = true;
-      holder_ = ReadHolder(lockPath_);
+      holder_ = HolderIn(ReadHolder(lockPath_));
     } else if (GetLastError() == ERROR_INVALID_DATA) {
       inTheWay_ = "a file that is not a lock";
     }
     return;
   }
-  WriteHolder(file);
+  WriteHolder(file, LockContent(runId));
   fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_BINARY);
 }
 

@@ -1,5 +1,8 @@
 #include "testing/child_processes.h"
 
+#include <signal.h>
+#include <sys/types.h>
+
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -46,5 +49,9 @@ ChildProcesses OwnChildrenOnceEnded() {
   }
   return children;
 }
+
+void PauseProcess(long long processId) { kill(static_cast<pid_t>(processId), SIGSTOP); }
+
+void ResumeProcess(long long processId) { kill(static_cast<pid_t>(processId), SIGCONT); }
 
 }  // namespace platform

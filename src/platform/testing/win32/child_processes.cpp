@@ -48,7 +48,28 @@ int RunningChildren() {
   return running;
 }
 
+// Suspends or resumes each thread of the process.
+void ForEachThread(long long processId, DWORD(WINAPI* change)(HANDLE thread)) {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return;
+  THREADENTRY32 entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL found = Thread32First(snapshot, &entry); found;
+       found = Thread32Next(snapshot, &entry)) {
+    if (entry.th32OwnerProcessID != static_cast<DWORD>(processId)) continue;
+    if (const HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, entry.th32ThreadID)) {
+      change(thread);
+      CloseHandle(thread);
+    }
+  }
+  CloseHandle(snapshot);
+}
+
 }  // namespace
+
+void PauseProcess(long long processId) { ForEachThread(processId, SuspendThread); }
+
+void ResumeProcess(long long processId) { ForEachThread(processId, ResumeThread); }
 
 // The snapshot lists only processes that run, so none is ever counted as unreaped.
 ChildProcesses OwnChildrenOnceEnded() {
