@@ -221,3 +221,30 @@ foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}
            COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command} ${group})
 endforeach()
+
+# Volumes that keep less than Linux's own, mounted by the test: a FUSE file system without
+# flock (libfuse's example, changed by a file of the test room) and a FAT image under fusefat.
+if(NOT WIN32)
+  enable_language(C)
+  pkg_check_modules(FUSE3 REQUIRED IMPORTED_TARGET fuse3)
+  set(fuse_example_folder /usr/share/doc/libfuse3-dev/examples)
+  set(fuse_example ${CMAKE_BINARY_DIR}/fuse_example/passthrough_fh.c)
+  if(EXISTS ${fuse_example_folder}/passthrough_fh.c)
+    configure_file(${fuse_example_folder}/passthrough_fh.c ${fuse_example} COPYONLY)
+  elseif(EXISTS ${fuse_example_folder}/passthrough_fh.c.gz)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuse_example)
+    execute_process(COMMAND gzip -dc ${fuse_example_folder}/passthrough_fh.c.gz
+                    OUTPUT_FILE ${fuse_example} COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    message(FATAL_ERROR "libfuse3-dev's example passthrough_fh.c is missing: run scripts/setup")
+  endif()
+  add_executable(passthrough_without_flock
+    src/platform/testing/posix/passthrough_without_flock.c)
+  target_include_directories(passthrough_without_flock PRIVATE ${CMAKE_BINARY_DIR}/fuse_example)
+  target_link_libraries(passthrough_without_flock PRIVATE PkgConfig::FUSE3)
+  # The example is libfuse's, and not held to this project's warnings.
+  target_compile_options(passthrough_without_flock PRIVATE -w)
+  add_test(NAME datutil_tool_Volumes
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command}
+                   --passthrough-without-flock $<TARGET_FILE:passthrough_without_flock> Volumes)
+endif()

@@ -103,8 +103,8 @@ const char* const kUsage =
     "  1      the dat written, with games left out or the log not written\n"
     "         (the log or standard error says which)\n"
     "  2      nothing written: a bad command line, an unreadable source or one\n"
-    "         without games, a dat that cannot be written, or another run\n"
-    "         writing the same dat\n"
+    "         without games, a dat that cannot be written, another run\n"
+    "         writing the same dat, or a lock that cannot be taken\n"
     "  128+N  stopped by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP), nothing\n"
     "         written; on Windows 130: Ctrl+C, Ctrl+Break or the console closed\n";
 

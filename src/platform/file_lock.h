@@ -14,9 +14,7 @@ namespace platform {
 class FileLock {
  public:
   // Takes the lock of the file at path (named as platform/file.h names files) at once, or not at
-  // all. Where no lock file can be made (no such folder, no right to write there), nor can the file
-  // be written, which then fails with the real reason: that is no lock, and not held elsewhere
-  // either.
+  // all: held elsewhere, something in the way, or refused by the system, which failure() words.
   explicit FileLock(const std::string& path);
   // Lets go and removes the lock file.
   ~FileLock();
@@ -30,6 +28,9 @@ class FileLock {
   // What stands at the lock's name that is not a lock file ("a symbolic link", "a folder"...),
   // or empty text.
   const std::string& inTheWay() const { return inTheWay_; }
+  // Why the system gave no lock (no such folder, no right to make the file, a file system
+  // without locks), or empty text. A lock file that this one made for it is gone again.
+  const std::string& failure() const { return failure_; }
   // The lock file's name, beside the file.
   const std::string& lockPath() const { return lockPath_; }
 
@@ -38,6 +39,7 @@ class FileLock {
   bool heldElsewhere_ = false;
   std::string holder_;
   std::string inTheWay_;
+  std::string failure_;
   int fd_ = -1;  // the lock file's, while the lock is held; on Windows, its handle's
 };
 

@@ -33,10 +33,14 @@ TEST(FileLockTest, OneHolderAtATimeNamedByItsProcessAndNoFileLeft) {
   EXPECT_FALSE(third.heldElsewhere());
 }
 
-TEST(FileLockTest, NoFolderIsNoLockAndNoRefusal) {
+// Without a lock the file must not be written, so the system's refusal is the lock's answer.
+TEST(FileLockTest, NoFolderIsNoLockAndSaysWhy) {
   TempFolder folder;
   const FileLock lock(folder.file("none/x.dat"));
   EXPECT_FALSE(lock.heldElsewhere());
+  EXPECT_EQ(lock.inTheWay(), "");
+  EXPECT_FALSE(lock.failure().empty());
+  EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{});
 }
 
 }  // namespace
