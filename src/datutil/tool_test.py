@@ -1054,6 +1054,31 @@ class Volumes(FixtureTest):
         # Neither the lock file nor the log, nor a hidden file of the dat's.
         self.assertEqual(sorted(os.listdir(self.folder)), before)
 
+    def test_a_dat_its_log_and_the_cache_on_a_fat_volume_are_replaced(self):
+        image = self.path("fat.img")
+        subprocess.run(["mkfs.vfat", "-C", image, str(8 * 1024)], check=True,
+                       capture_output=True)
+        fat = self.path("fat")
+        self.mount(["fusefat", "-o", "rw+", image], fat)
+        environment = cache_environment(fat)
+        # A file changed within two seconds of a run's start is not kept: the fixture ages first.
+        time.sleep(2.2)
+        logs = []
+        for name in ("First", "Second"):
+            with self.subTest(name=name):
+                run = run_tool(fat, ["-R", name, "-o", "x.dat", self.path("games")],
+                               env=environment)
+                self.assertEqual(run.status, 0, run.stderr)
+                header, games = read_listinfo(read_text(os.path.join(fat, "x.dat")))
+                self.assertEqual(header, {"name": name})
+                self.assertEqual(games, expected_games(self.manifest["games"], None))
+                logs.append(read_text(os.path.join(fat, "datutil.log")))
+                self.assertEqual(logs[-1].splitlines()[-1], "written: x.dat")
+                self.assertNotIn("hash cache", logs[-1])
+        self.assertNotEqual(logs[0], logs[1], "the log was not replaced")
+        self.assertNotIn(", 0 files from the cache", logs[1])
+        self.assertEqual(sorted(os.listdir(fat)), ["datdesk", "datutil.log", "x.dat"])
+
 
 class LongRun(unittest.TestCase):
     """A folder of its own in which runs take long enough to be stopped part-way."""
