@@ -55,6 +55,7 @@ add_library(toolrun STATIC
   src/toolrun/command_line.cpp
   src/toolrun/count.cpp
   src/toolrun/command_line_split.cpp
+  src/toolrun/file_names.cpp
   src/toolrun/report.cpp
   src/toolrun/tool_log.cpp
 )
@@ -63,6 +64,7 @@ add_executable(toolrun_tests
   src/toolrun/channel_name_test.cpp
   src/toolrun/command_line_test.cpp
   src/toolrun/command_line_split_test.cpp
+  src/toolrun/file_names_test.cpp
   src/toolrun/report_test.cpp
 )
 target_link_libraries(toolrun_tests PRIVATE toolrun GTest::gtest GTest::gtest_main)

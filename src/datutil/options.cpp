@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "toolrun/file_names.h"
+
 namespace datutil {
 namespace {
 
@@ -50,6 +52,10 @@ std::string TakeValue(char letter, const std::string& value, Options& options) {
   if (letter == 'o') {
     if (value.empty()) return "-o needs a file name";
     if (HoldsControlCharacter(value)) return "the dat's name after -o holds a control character";
+    if (!toolrun::FitsPath(value, toolrun::kSystemFileNameRules)) {
+      return "-o " + value + ": Windows takes no file or folder name with " +
+             std::string(toolrun::kWindowsNameRule);
+    }
     options.output = value;
   } else if (letter == 'f') {
     const std::optional<DatFormat> format = FormatNamed(value);
@@ -80,7 +86,8 @@ const char* const kUsage =
     "usage: datutil [switches] [--] <source folder>\n"
     "Scans the folder's zip archives and subfolders, one game each, and writes a dat.\n"
     "A .chd file in a subfolder is a disk, listed by the SHA-1 in its header.\n"
-    "  -o FILE     the dat to write (default datutil.dat)\n"
+    "  -o FILE     the dat to write (default datutil.dat); on Windows no name in\n"
+    "              it may hold < > : \" | ? * or end in a dot or a space\n"
     "  -f FORMAT   listinfo (also li, cmpro, clrmamepro; the default)\n"
     "              or genericxml (also generic, gx, xml): Logiqx XML\n"
     "  -R -F -C -V -T -A -E -H -U -O TEXT\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolrun/command_line.h"
+#include "toolrun/file_names.h"
 
 namespace datutil {
 namespace {
@@ -100,6 +101,24 @@ TEST(ParseArguments, RefusesWithOneLineNamingWhatIsWrong) {
     EXPECT_NE(parsed.error.find(refused.named), std::string::npos) << parsed.error;
     EXPECT_EQ(parsed.error.find('\n'), std::string::npos) << parsed.error;
   }
+}
+
+// The rule is the one DatDesk's window keeps (toolrun/file_names.h): a name that Windows would
+// write elsewhere, or under another name, is refused there, and taken on Linux.
+TEST(ParseArguments, TakesAnOutputThatTheSystemWritesUnderItsName) {
+  const bool windows = toolrun::kSystemFileNameRules == toolrun::FileNameRules::kWindows;
+  for (const std::string output : {"C:x", "Sega: Genesis.dat", "y.", "sub /x.dat", "a?.dat"}) {
+    const ParsedArguments parsed = ParseArguments({"-o", output, "roms"});
+    if (windows) {
+      EXPECT_EQ(parsed.outcome, Outcome::kError) << output;
+      EXPECT_EQ(parsed.error, "-o " + output +
+                                  ": Windows takes no file or folder name with < > : \" | ? * "
+                                  "or a dot or a space at its end");
+    } else {
+      EXPECT_EQ(Parsed({"-o", output, "roms"}).output, output);
+    }
+  }
+  EXPECT_EQ(Parsed({"-o", "sub/../x.dat", "roms"}).output, "sub/../x.dat");
 }
 
 std::string Utf8(const std::u16string& text) {

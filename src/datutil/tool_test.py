@@ -702,6 +702,28 @@ class Switches(FixtureTest):
         self.assertTrue(run.stderr.endswith(": nothing written\n"), run.stderr)
         self.assertEqual(self.log_lines()[0], "dat: a folder")
 
+    def test_an_output_that_windows_would_write_elsewhere_is_refused_there(self):
+        """C:x would land in drive C's working folder, Sega: Genesis.dat in a stream of the
+        file Sega on NTFS, y. as y: the Windows build refuses them as a bad command line, where
+        Linux writes each under its name."""
+        outputs = ["C:x", "Sega: Genesis.dat", "y.", "sub /x.dat", "a?.dat"]
+        for output in outputs:
+            with self.subTest(output=output):
+                self.write_old_dat()
+                if not CRLF:
+                    os.makedirs(self.path("sub "), exist_ok=True)
+                    run = self.run_tool("-o", output, "games")
+                    self.assertEqual(run.status, 0, run.stderr)
+                    self.assertEqual(self.log_lines()[0], "dat: " + output)
+                    self.assertTrue(os.path.isfile(self.path(output)))
+                    continue
+                run = self.run_tool("-o", output, "games")
+                self.assertEqual(run.status, 2)
+                self.assertEqual(run.stderr.splitlines(), [
+                    "datutil: -o %s: Windows takes no file or folder name with < > : \" | ? * or "
+                    "a dot or a space at its end (datutil -? shows the usage)" % output])
+                self.assert_nothing_written()
+
     def test_version_is_the_projects(self):
         with open(CMAKE_LISTS, encoding="utf-8") as cmake:
             version = re.search(r"project\(DatDesk VERSION (\S+)", cmake.read()).group(1)
