@@ -134,8 +134,9 @@ TEST(ParseArguments, TakesTheCommandLineDatDeskBuilds) {
     std::u16string author, name, description, source;
   } cases[] = {
       {u"me", u"MAME", u"Arcade", u"/roms"},
-      {u"", uR"(say "hi")", u"-x", uR"(C:\roms\a b\)"},
-      {uR"(back\slash\)", u"-", u"(paren) 'single'", u"r"},
+      // A quote names no file on Windows: it goes in the description.
+      {u"", u"Neo Geo", uR"(say "hi")", uR"(C:\roms\a b\)"},
+      {uR"(back\slash\)", u"-", u"-x (paren) 'single'", u"r"},
   };
   for (const auto& sent : cases) {
     const toolrun::CommandLine call = toolrun::CommandLine::ForTool(
