@@ -57,6 +57,7 @@ add_library(toolrun STATIC
   src/toolrun/command_line.cpp
   src/toolrun/count.cpp
   src/toolrun/command_line_split.cpp
+  src/toolrun/file_names.cpp
   src/toolrun/report.cpp
   src/toolrun/run_id.cpp
   src/toolrun/tool_log.cpp
@@ -66,6 +67,7 @@ add_executable(toolrun_tests
   src/toolrun/channel_name_test.cpp
   src/toolrun/command_line_test.cpp
   src/toolrun/command_line_split_test.cpp
+  src/toolrun/file_names_test.cpp
   src/toolrun/report_test.cpp
   src/toolrun/run_id_test.cpp
 )
@@ -234,7 +236,8 @@ endif()
 # other groups' CHDs are made byte for byte by the script.
 # Only Linux has what some groups need: links, FIFOs and devices in a folder (LinuxFolders,
 # SpecialOutputs), names Windows does not allow (Names), a pseudo-terminal (Progress) and
-# SIGKILL (Killed), and FUSE mounts of FAT, exFAT and squashfs (Volumes; as root, as CI runs).
+# SIGKILL (Killed), and FUSE mounts of FAT, exFAT and squashfs (CacheVolumes; as root, as CI
+# runs).
 # The channel (Channel) is made of inherited descriptors, which a Windows program under Wine
 # does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)
@@ -244,9 +247,36 @@ if(WIN32)
 else()
   set(datutil_tool_command --tool $<TARGET_FILE:datutil>)
   set(datutil_tool_test_groups ExpectedDats Faults ChdmanDisks SevenZip Switches LinuxNothingToLose
-    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel LinuxCache Volumes)
+    Interrupted LinuxFolders SpecialOutputs Names Progress Killed Channel LinuxCache CacheVolumes)
 endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}
            COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command} ${group})
 endforeach()
+
+# Volumes that keep less than Linux's own, mounted by the test: a FUSE file system without
+# flock (libfuse's example, changed by a file of the test room) and a FAT image under fusefat.
+if(NOT WIN32)
+  enable_language(C)
+  pkg_check_modules(FUSE3 REQUIRED IMPORTED_TARGET fuse3)
+  set(fuse_example_folder /usr/share/doc/libfuse3-dev/examples)
+  set(fuse_example ${CMAKE_BINARY_DIR}/fuse_example/passthrough_fh.c)
+  if(EXISTS ${fuse_example_folder}/passthrough_fh.c)
+    configure_file(${fuse_example_folder}/passthrough_fh.c ${fuse_example} COPYONLY)
+  elseif(EXISTS ${fuse_example_folder}/passthrough_fh.c.gz)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuse_example)
+    execute_process(COMMAND gzip -dc ${fuse_example_folder}/passthrough_fh.c.gz
+                    OUTPUT_FILE ${fuse_example} COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    message(FATAL_ERROR "libfuse3-dev's example passthrough_fh.c is missing: run scripts/setup")
+  endif()
+  add_executable(passthrough_without_flock
+    src/platform/testing/posix/passthrough_without_flock.c)
+  target_include_directories(passthrough_without_flock PRIVATE ${CMAKE_BINARY_DIR}/fuse_example)
+  target_link_libraries(passthrough_without_flock PRIVATE PkgConfig::FUSE3)
+  # The example is libfuse's, and not held to this project's warnings.
+  target_compile_options(passthrough_without_flock PRIVATE -w)
+  add_test(NAME datutil_tool_DatVolumes
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command}
+                   --passthrough-without-flock $<TARGET_FILE:passthrough_without_flock> DatVolumes)
+endif()

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "toolrun/file_names.h"
+
 namespace datutil {
 namespace {
 
@@ -50,6 +52,10 @@ std::string TakeValue(char letter, const std::string& value, Options& options) {
   if (letter == 'o') {
     if (value.empty()) return "-o needs a file name";
     if (HoldsControlCharacter(value)) return "the dat's name after -o holds a control character";
+    if (!toolrun::FitsPath(value, toolrun::kSystemFileNameRules)) {
+      return "-o " + value + ": Windows takes no file or folder name with " +
+             std::string(toolrun::kWindowsNameRule);
+    }
     options.output = value;
   } else if (letter == 'f') {
     const std::optional<DatFormat> format = FormatNamed(value);
@@ -83,7 +89,8 @@ const char* const kUsage =
     "whole; others (PPMd, BZip2, ...) and encrypted ones are listed from their\n"
     "header without -x and left out with it; an encrypted header, always.\n"
     "A .chd file in a subfolder is a disk, listed by the SHA-1 in its header.\n"
-    "  -o FILE     the dat to write (default datutil.dat)\n"
+    "  -o FILE     the dat to write (default datutil.dat); on Windows no name in\n"
+    "              it may hold < > : \" | ? * or end in a dot or a space\n"
     "  -f FORMAT   listinfo (also li, cmpro, clrmamepro; the default)\n"
     "              or genericxml (also generic, gx, xml): Logiqx XML\n"
     "  -R -F -C -V -T -A -E -H -U -O TEXT\n"
@@ -111,8 +118,8 @@ const char* const kUsage =
     "  1      the dat written, with games left out or the log not written\n"
     "         (the log or standard error says which)\n"
     "  2      nothing written: a bad command line, an unreadable source or one\n"
-    "         without games, a dat that cannot be written, or another run\n"
-    "         writing the same dat\n"
+    "         without games, a dat that cannot be written, another run\n"
+    "         writing the same dat, or a lock that cannot be taken\n"
     "  128+N  stopped by signal N (130 SIGINT, 143 SIGTERM, 129 SIGHUP), nothing\n"
     "         written; on Windows 130: Ctrl+C, Ctrl+Break or the console closed\n";
 

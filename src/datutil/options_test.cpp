@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolrun/command_line.h"
+#include "toolrun/file_names.h"
 
 namespace datutil {
 namespace {
@@ -102,6 +103,24 @@ TEST(ParseArguments, RefusesWithOneLineNamingWhatIsWrong) {
   }
 }
 
+// The rule is the one DatDesk's window keeps (toolrun/file_names.h): a name that Windows would
+// write elsewhere, or under another name, is refused there, and taken on Linux.
+TEST(ParseArguments, TakesAnOutputThatTheSystemWritesUnderItsName) {
+  const bool windows = toolrun::kSystemFileNameRules == toolrun::FileNameRules::kWindows;
+  for (const std::string output : {"C:x", "Sega: Genesis.dat", "y.", "sub /x.dat", "a?.dat"}) {
+    const ParsedArguments parsed = ParseArguments({"-o", output, "roms"});
+    if (windows) {
+      EXPECT_EQ(parsed.outcome, Outcome::kError) << output;
+      EXPECT_EQ(parsed.error, "-o " + output +
+                                  ": Windows takes no file or folder name with < > : \" | ? * "
+                                  "or a dot or a space at its end");
+    } else {
+      EXPECT_EQ(Parsed({"-o", output, "roms"}).output, output);
+    }
+  }
+  EXPECT_EQ(Parsed({"-o", "sub/../x.dat", "roms"}).output, "sub/../x.dat");
+}
+
 std::string Utf8(const std::u16string& text) {
   std::string utf8;
   for (const char16_t unit : text) utf8 += static_cast<char>(unit);  // ASCII only here
@@ -115,8 +134,9 @@ TEST(ParseArguments, TakesTheCommandLineDatDeskBuilds) {
     std::u16string author, name, description, source;
   } cases[] = {
       {u"me", u"MAME", u"Arcade", u"/roms"},
-      {u"", uR"(say "hi")", u"-x", uR"(C:\roms\a b\)"},
-      {uR"(back\slash\)", u"-", u"(paren) 'single'", u"r"},
+      // A quote names no file on Windows: it goes in the description.
+      {u"", u"Neo Geo", uR"(say "hi")", uR"(C:\roms\a b\)"},
+      {uR"(back\slash\)", u"-", u"-x (paren) 'single'", u"r"},
   };
   for (const auto& sent : cases) {
     const toolrun::CommandLine call = toolrun::CommandLine::ForTool(

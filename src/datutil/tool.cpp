@@ -215,6 +215,13 @@ int LockInTheWay(const platform::FileLock& lock, const Console& console) {
                     console);
 }
 
+// Without the lock another run could be writing the dat and the log, so neither is touched.
+int LockNotTaken(const platform::FileLock& lock, const Console& console) {
+  return NotWritten("cannot take the lock " + DatText(lock.lockPath()) + ": " +
+                        DatText(lock.failure()) + ": nothing written",
+                    console);
+}
+
 // An empty dat would replace a good one with nothing, as when a drive is not mounted.
 std::string WhyNoGames(const Options& options, const ScanResult& scan) {
   if (scan.leftOut > 0) return "every game in " + DatText(options.source) + " was left out";
@@ -277,6 +284,7 @@ int ScanAndWrite(const Options& options, const std::string& runId, const Console
   const platform::FileLock lock(options.output, runId);
   if (lock.heldElsewhere()) return HeldElsewhere(options, lock, console);
   if (!lock.inTheWay().empty()) return LockInTheWay(lock, console);
+  if (!lock.failure().empty()) return LockNotTaken(lock, console);
   Log log(options, runId);
   const auto start = std::chrono::steady_clock::now();
   CacheUse cacheUse(options, stop);

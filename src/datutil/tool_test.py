@@ -3,14 +3,17 @@
 and reads every dat it writes back with a ClrMamePro-format reader of its own and with an XML
 parser, beside comparing it byte for byte with the expected dats in testdata/.
 
-usage: tool_test.py --tool PROGRAM [--tool ...] [--crlf] [unittest arguments]
+usage: tool_test.py --tool PROGRAM [--tool ...] [--crlf]
+                    [--passthrough-without-flock PROGRAM] [unittest arguments]
 
 --tool gives the command that runs the tool (repeated: e.g. a Wine wrapper, then the .exe);
---crlf says the tool ends lines with CR LF, as on Windows.
+--crlf says the tool ends lines with CR LF, as on Windows; --passthrough-without-flock names
+the FUSE file system whose flock fails, which DatVolumes mounts.
 """
 
 import argparse
 import atexit
+import errno
 import hashlib
 import json
 import os
@@ -46,6 +49,7 @@ def parse_options():
     parser = argparse.ArgumentParser(add_help=False)
     parser.add_argument("--tool", action="append", required=True)
     parser.add_argument("--crlf", action="store_true")
+    parser.add_argument("--passthrough-without-flock")
     return parser.parse_known_args()
 
 
@@ -849,13 +853,41 @@ class Switches(FixtureTest):
 
     def test_an_output_that_cannot_be_written_is_exit_2(self):
         os.makedirs(self.path("a folder"))
-        for output in ("no such folder/x.dat", "a folder"):
+        run = self.run_tool("-o", "a folder", "games")
+        self.assertEqual(run.status, 2)
+        self.assertIn("a folder", run.stderr)
+        self.assertTrue(any(line.startswith("cannot write") for line in self.log_lines()))
+        self.assertEqual(os.listdir(self.path("a folder")), [])
+        # Without its folder the dat has no lock either, and without a lock the log stays too.
+        run = self.run_tool("-o", "no such folder/x.dat", "games")
+        self.assertEqual(run.status, 2)
+        lock = "no such folder/%sx.dat.lock" % ("~" if CRLF else ".")
+        self.assertTrue(run.stderr.startswith("datutil: cannot take the lock %s: " % lock),
+                        run.stderr)
+        self.assertTrue(run.stderr.endswith(": nothing written\n"), run.stderr)
+        self.assertEqual(self.log_lines()[0], "dat: a folder")
+
+    def test_an_output_that_windows_would_write_elsewhere_is_refused_there(self):
+        """C:x would land in drive C's working folder, Sega: Genesis.dat in a stream of the
+        file Sega on NTFS, y. as y: the Windows build refuses them as a bad command line, where
+        Linux writes each under its name."""
+        outputs = ["C:x", "Sega: Genesis.dat", "y.", "sub /x.dat", "a?.dat"]
+        for output in outputs:
             with self.subTest(output=output):
+                self.write_old_dat()
+                if not CRLF:
+                    os.makedirs(self.path("sub "), exist_ok=True)
+                    run = self.run_tool("-o", output, "games")
+                    self.assertEqual(run.status, 0, run.stderr)
+                    self.assertEqual(self.log_lines()[0], "dat: " + output)
+                    self.assertTrue(os.path.isfile(self.path(output)))
+                    continue
                 run = self.run_tool("-o", output, "games")
                 self.assertEqual(run.status, 2)
-                self.assertIn(output, run.stderr)
-                self.assertTrue(any(line.startswith("cannot write") for line in self.log_lines()))
-        self.assertEqual(os.listdir(self.path("a folder")), [])
+                self.assertEqual(run.stderr.splitlines(), [
+                    "datutil: -o %s: Windows takes no file or folder name with < > : \" | ? * or "
+                    "a dot or a space at its end (datutil -? shows the usage)" % output])
+                self.assert_nothing_written()
 
     def test_version_is_the_projects(self):
         with open(CMAKE_LISTS, encoding="utf-8") as cmake:
@@ -1179,6 +1211,73 @@ def tool_process_id(process):
         if os.fsencode(TOOL[-1]) in arguments and os.fsencode(TOOL[0]) not in arguments:
             return pid
     raise AssertionError("the tool's process is not among %r" % descendants(process.pid))
+
+
+class DatVolumes(FixtureTest):
+    """Registered on Linux only, where the tests run as root and so may mount: volumes that keep
+    less than Linux's own. Where flock fails as on NFS without its lock manager, the lock fails
+    closed; on FAT, which keeps no modes, a dat, its log and the cache are replaced all the
+    same."""
+
+    OLD_DAT = b"game ( name old )\n"
+
+    def mount(self, command, mount_point):
+        """Runs a FUSE file system in the foreground on mount_point until the test ends."""
+        os.mkdir(mount_point)
+        process = subprocess.Popen(command + ["-f", mount_point], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 10
+        while not os.path.ismount(mount_point):
+            if process.poll() is not None or time.monotonic() > deadline:
+                process.kill()
+                self.fail("%s did not mount: %s" % (command[0], process.communicate()[1]))
+            time.sleep(0.01)
+
+        def unmount():
+            subprocess.run(["umount", mount_point], check=True)
+            process.communicate(timeout=10)
+        self.addCleanup(unmount)
+
+    def test_where_flock_fails_the_run_ends_with_nothing_written_and_no_lock_file(self):
+        mount = self.path("passthrough")
+        self.mount([OPTIONS.passthrough_without_flock], mount)
+        through = mount + self.folder
+        with open(os.path.join(through, "x.dat"), "wb") as dat:
+            dat.write(self.OLD_DAT)
+        before = sorted(os.listdir(self.folder))
+        run = run_tool(through, ["-o", "x.dat", "games"])
+        self.assertEqual(run.status, 2, run.stderr)
+        self.assertEqual(run.stderr, "datutil: cannot take the lock .x.dat.lock: %s: nothing "
+                         "written\n" % os.strerror(errno.ENOLCK))
+        with open(self.path("x.dat"), "rb") as dat:
+            self.assertEqual(dat.read(), self.OLD_DAT)
+        # Neither the lock file nor the log, nor a hidden file of the dat's.
+        self.assertEqual(sorted(os.listdir(self.folder)), before)
+
+    def test_a_dat_its_log_and_the_cache_on_a_fat_volume_are_replaced(self):
+        image = self.path("fat.img")
+        subprocess.run(["mkfs.vfat", "-C", image, str(8 * 1024)], check=True,
+                       capture_output=True)
+        fat = self.path("fat")
+        self.mount(["fusefat", "-o", "rw+", image], fat)
+        environment = cache_environment(fat)
+        # A file changed within two seconds of a run's start is not kept: the fixture ages first.
+        time.sleep(2.2)
+        logs = []
+        for name in ("First", "Second"):
+            with self.subTest(name=name):
+                run = run_tool(fat, ["-R", name, "-o", "x.dat", self.path("games")],
+                               env=environment)
+                self.assertEqual(run.status, 0, run.stderr)
+                header, games = read_listinfo(read_text(os.path.join(fat, "x.dat")))
+                self.assertEqual(header, {"name": name})
+                self.assertEqual(games, expected_games(self.manifest["games"], None))
+                logs.append(read_text(os.path.join(fat, "datutil.log")))
+                self.assertEqual(logs[-1].splitlines()[-1], "written: x.dat")
+                self.assertNotIn("hash cache", logs[-1])
+        self.assertNotEqual(logs[0], logs[1], "the log was not replaced")
+        self.assertNotIn(", 0 files from the cache", logs[1])
+        self.assertEqual(sorted(os.listdir(fat)), ["datdesk", "datutil.log", "x.dat"])
 
 
 class LongRun(unittest.TestCase):
@@ -1968,7 +2067,7 @@ class SquashfsImage:
         pass
 
 
-class Volumes(unittest.TestCase):
+class CacheVolumes(unittest.TestCase):
     """Volumes whose file systems make up file identities or keep no change time, mounted as a
     user mounts a card, a stick or a disc image: whatever is done to their files with size and
     time kept, and however they are mounted, every dat holds what is on the volume, as

@@ -17,6 +17,7 @@
 #include "platform/message_box.h"
 #include "toolrun/command_line.h"
 #include "toolrun/exit_status.h"
+#include "toolrun/file_names.h"
 #include "toolrun/tool_log.h"
 
 namespace generate {
@@ -34,6 +35,17 @@ constexpr auto kStatusLineEvery = std::chrono::seconds(1);
 std::u16string LogName() {
   const std::string_view name = toolrun::kLogFileName;
   return {name.begin(), name.end()};
+}
+
+// What the box says of a name that cannot name the dat: on Windows also what its file names
+// may not hold.
+std::u16string NameRefusal() {
+  if (toolrun::kSystemFileNameRules == toolrun::FileNameRules::kLinux) {
+    return u"Please type an emulator name that can name a file, without / or \\.";
+  }
+  const std::string_view rule = toolrun::kWindowsNameRule;
+  return u"Please type an emulator name that can name a file, without / \\ " +
+         std::u16string(rule.begin(), rule.end()) + u".";
 }
 
 platform::FormDesign FolderDesign() {
@@ -153,9 +165,7 @@ class FolderWindow : public platform::FormCode {
     }
     // The name becomes the dat's file name in DatDesk's folder, and nowhere else.
     if (!toolrun::CanNameDat(text(kEName))) {
-      platform::ShowMessageBox(
-          u"Please type an emulator name that can name a file, without / or \\.",
-          platform::MessageButtons::Ok);
+      platform::ShowMessageBox(NameRefusal(), platform::MessageButtons::Ok);
       return;
     }
     const toolrun::CommandLine call = toolrun::CommandLine::ForTool(

@@ -13,6 +13,7 @@
 #include "testing/driving.h"
 #include "testing/non_regular_files.h"
 #include "testing/temp_folder.h"
+#include "toolrun/file_names.h"
 
 namespace {
 
@@ -223,13 +224,13 @@ TEST_F(FolderWindowTest, GenerateStartsTheToolInTheApplicationFolderAndShowsTheR
   open();
   chooseFolder(u"/roms/neo geo");
   EXPECT_EQ(browseTitles_, (Texts{u"Select Source Skin"}));
-  typeTexts(u"Neo \"Geo\"", u"SNK games", u"Ann");
+  typeTexts(u"Neo Geo", u"SNK \"games\"", u"Ann");
   driving::PressAccessKey(*window_, 'g');
 
   ASSERT_EQ(runs_.size(), 1u);
   EXPECT_EQ(runs_[0]->start.arguments,
-            (Texts{toolPath(), u"-A", u"Ann", u"-R", u"Neo \"Geo\"", u"-F", u"SNK games", u"-o",
-                   u"Neo \"Geo\".dat", u"/roms/neo geo"}));
+            (Texts{toolPath(), u"-A", u"Ann", u"-R", u"Neo Geo", u"-F", u"SNK \"games\"", u"-o",
+                   u"Neo Geo.dat", u"/roms/neo geo"}));
   EXPECT_EQ(runs_[0]->start.workingDirectory, appFolder());
   const auto shown = driving::TakeShownMessageBoxes();
   ASSERT_EQ(shown.size(), 1u);
@@ -239,7 +240,7 @@ TEST_F(FolderWindowTest, GenerateStartsTheToolInTheApplicationFolderAndShowsTheR
   EXPECT_FALSE(shown[0].hasIcon);
 
   // Everything stays for another run.
-  EXPECT_EQ(window_->control(kEName).text(), u"Neo \"Geo\"");
+  EXPECT_EQ(window_->control(kEName).text(), u"Neo Geo");
   driving::Click(*window_, kCommand1);
   ASSERT_EQ(runs_.size(), 2u);
   EXPECT_EQ(runs_[1]->start.arguments, runs_[0]->start.arguments);
@@ -266,25 +267,42 @@ TEST_F(FolderWindowTest, EmptyDescriptionAndAuthorStillStartTheToolWithEmptyValu
 }
 
 // The name becomes the dat's file name: one that names no file, a hidden one or one elsewhere
-// starts nothing, and the user is asked for another.
+// starts nothing, and the user is asked for another. Windows names fewer files than Linux: there
+// C:x would be a file in drive C's working folder, Sega: Genesis a stream of the file Sega, y.
+// the file y, and the box tells what its names may not hold.
 TEST_F(FolderWindowTest, GenerateAsksForANameThatCanNameTheDat) {
+  const bool windows = toolrun::kSystemFileNameRules == toolrun::FileNameRules::kWindows;
+  const std::u16string refusal =
+      windows ? u"Please type an emulator name that can name a file, without / \\ < > : \" | ? * "
+                u"or a dot or a space at its end."
+              : u"Please type an emulator name that can name a file, without / or \\.";
   open();
   chooseFolder(u"/roms");
-  for (const std::u16string name : {u"", u"../x", u"a/b", u"a\\b", u"two\nlines", u"tab\t"}) {
+  Texts refused = {u"", u"../x", u"a/b", u"a\\b", u"two\nlines", u"tab\t"};
+  const Texts windowsOnly = {u"C:x",        u"Sega: Genesis", u"y.",    u"y ", u"a<b>",
+                             u"say \"hi\"", u"a|b",           u"what?", u"a*"};
+  if (windows) refused.insert(refused.end(), windowsOnly.begin(), windowsOnly.end());
+  for (const std::u16string& name : refused) {
     window_->control(kEName).setText(name);
     driving::Click(*window_, kCommand1);
     const auto shown = driving::TakeShownMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text,
-              u"Please type an emulator name that can name a file, without / or \\.");
+    EXPECT_EQ(shown[0].text, refusal);
     EXPECT_EQ(shown[0].caption, u"DatDesk");
     EXPECT_EQ(shown[0].buttons, (Texts{u"OK"}));
     EXPECT_FALSE(shown[0].hasIcon);
   }
   EXPECT_TRUE(runs_.empty());
-  window_->control(kEName).setText(u"Neo Geo: \u00FC.v2");
-  driving::Click(*window_, kCommand1);
-  EXPECT_EQ(runs_.size(), 1u);
+  Texts taken = {u"Neo Geo \u00FC.v2"};
+  if (!windows) taken.insert(taken.end(), windowsOnly.begin(), windowsOnly.end());
+  for (const std::u16string& name : taken) {
+    window_->control(kEName).setText(name);
+    driving::Click(*window_, kCommand1);
+    driving::TakeShownMessageBoxes();
+    ASSERT_FALSE(runs_.empty());
+    EXPECT_EQ(runs_.back()->start.arguments[8], name + u".dat");
+  }
+  EXPECT_EQ(runs_.size(), taken.size());
 }
 
 TEST_F(FolderWindowTest, EnterDoesNotGenerate) {

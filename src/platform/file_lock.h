@@ -20,9 +20,8 @@ struct LockHolder {
 class FileLock {
  public:
   // Takes the lock of the file at path (named as platform/file.h names files) at once, or not at
-  // all. Where no lock file can be made (no such folder, no right to write there), nor can the file
-  // be written, which then fails with the real reason: that is no lock, and not held elsewhere
-  // either. Once taken, the lock file names this process and the run id given.
+  // all: held elsewhere, something in the way, or refused by the system, which failure() words.
+  // Once taken, the lock file names this process and the run id given.
   FileLock(const std::string& path, const std::string& runId);
   // Lets go and removes the lock file.
   ~FileLock();
@@ -36,6 +35,9 @@ class FileLock {
   // What stands at the lock's name that is not a lock file ("a symbolic link", "a folder"...),
   // or empty text.
   const std::string& inTheWay() const { return inTheWay_; }
+  // Why the system gave no lock (no such folder, no right to make the file, a file system
+  // without locks), or empty text. A lock file that this one made for it is gone again.
+  const std::string& failure() const { return failure_; }
   // The lock file's name, beside the file.
   const std::string& lockPath() const { return lockPath_; }
 
@@ -44,6 +46,7 @@ class FileLock {
   bool heldElsewhere_ = false;
   std::optional<LockHolder> holder_;
   std::string inTheWay_;
+  std::string failure_;
   int fd_ = -1;  // the lock file's, while the lock is held; on Windows, its handle's
 };
 

@@ -37,10 +37,14 @@ TEST(FileLockTest, OneHolderAtATimeNamedByItsProcessAndRunAndNoFileLeft) {
   EXPECT_FALSE(third.heldElsewhere());
 }
 
-TEST(FileLockTest, NoFolderIsNoLockAndNoRefusal) {
+// Without a lock the file must not be written, so the system's refusal is the lock's answer.
+TEST(FileLockTest, NoFolderIsNoLockAndSaysWhy) {
   TempFolder folder;
   const FileLock lock(folder.file("none/x.dat"), kFirstRun);
   EXPECT_FALSE(lock.heldElsewhere());
+  EXPECT_EQ(lock.inTheWay(), "");
+  EXPECT_FALSE(lock.failure().empty());
+  EXPECT_EQ(NamesIn(folder.path()), std::vector<std::string>{});
 }
 
 // A lock file names its holder whole or not at all; one that an earlier version left, holding

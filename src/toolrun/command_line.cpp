@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "toolrun/command_line_split.h"
+#include "toolrun/file_names.h"
 
 namespace toolrun {
 
@@ -64,7 +65,8 @@ bool CanNameDat(std::u16string_view emulatorName) {
     return control || lineBreak || character == u'/' || character == u'\\';
   };
   return !emulatorName.empty() &&
-         std::find_if(emulatorName.begin(), emulatorName.end(), unfit) == emulatorName.end();
+         std::find_if(emulatorName.begin(), emulatorName.end(), unfit) == emulatorName.end() &&
+         FitsFileName(emulatorName, kSystemFileNameRules);
 }
 
 }  // namespace toolrun

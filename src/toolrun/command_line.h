@@ -35,8 +35,9 @@ class CommandLine {
 // The dat the call asks the tool to write, in its working directory.
 std::u16string DatFileName(const std::u16string& emulatorName);
 
-// Whether the name makes a dat in the working directory, visible there: not empty, and without
-// a folder separator of either system, a line break or another control character.
+// Whether the name makes a dat in the working directory, visible there and under that name: not
+// empty, without a folder separator of either system, a line break or another control
+// character, and a file name under the system's rules.
 bool CanNameDat(std::u16string_view emulatorName);
 
 }  // namespace toolrun

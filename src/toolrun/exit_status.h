@@ -9,7 +9,7 @@ inline constexpr int kDatWritten = 0;
 // error says so.
 inline constexpr int kDatWrittenWithProblems = 1;
 // Bad switches, a source without games or that cannot be read, a dat that cannot be written,
-// another run writing the same dat.
+// another run writing the same dat, a lock that cannot be taken.
 inline constexpr int kNothingWritten = 2;
 
 // A run stopped by signal N on Linux ends with 128 + N, as a shell reports it.

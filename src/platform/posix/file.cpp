@@ -124,11 +124,18 @@ int WriteAll(int fd, std::string_view bytes) {
 }
 
 // A new file keeps the mode that creation gave it, 0666 less the umask; so does one that
-// replaces a link.
+// replaces a link. A volume that keeps no modes refuses to change one (FAT: ENOSYS under
+// fusefat, EPERM on Linux's vfat), and gives every file the same: the new file may then take
+// the old one's place as it is, as long as it opens it to nobody the old one was closed to.
 int TakePermissionsOf(const fs::path& target, int fd) {
   struct stat status {};
   if (lstat(target.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
-  return fchmod(fd, status.st_mode & 07777) == 0 ? 0 : errno;
+  const mode_t wanted = status.st_mode & 07777;
+  if (fchmod(fd, wanted) == 0) return 0;
+  const int error = errno;
+  struct stat made {};
+  if (fstat(fd, &made) == 0 && (made.st_mode & 0777 & ~wanted) == 0) return 0;
+  return error;
 }
 
 // The mode is set before the flush so that the flush covers it too. The descriptor is closed

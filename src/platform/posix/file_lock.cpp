@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -82,17 +83,25 @@ void WriteHolder(int fd, const std::string& content) {
 }  // namespace
 
 // A lock file is made anew wherever it can be; one that is there already is opened only when it
-// is one, never through a link, and without waiting, not even on a FIFO.
+// is one, never through a link, and without waiting, not even on a FIFO. Whatever the system
+// refuses, other than a lock held elsewhere, ends the attempt: a file system without locks (NFS
+// without its lock manager says ENOLCK) would otherwise let two runs write one file.
 FileLock::FileLock(const std::string& path, const std::string& runId)
     : lockPath_(LockPathBeside(path)) {
   while (true) {
     int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return;
+    const bool made = fd >= 0;
+    if (fd < 0 && errno != EEXIST) {
+      failure_ = std::strerror(errno);
+      return;
+    }
     if (fd < 0) {
       fd = open(lockPath_.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (fd < 0 && errno == ENOENT) continue;  // its holder has just let go
       if (fd < 0) {
+        const int error = errno;
         inTheWay_ = KindAt(lockPath_);
+        if (inTheWay_.empty()) failure_ = std::strerror(error);
         return;
       }
       inTheWay_ = NotALockFile(fd);
@@ -103,7 +112,13 @@ FileLock::FileLock(const std::string& path, const std::string& runId)
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
       heldElsewhere_ = errno == EWOULDBLOCK;
-      if (heldElsewhere_) holder_ = HolderIn(ReadHolder(fd));
+      if (heldElsewhere_) {
+        holder_ = HolderIn(ReadHolder(fd));
+      } else {
+        failure_ = std::strerror(errno);
+        // A file of somebody else's that took its name meanwhile stays.
+        if (made && StillInPlace(fd, lockPath_)) unlink(lockPath_.c_str());
+      }
       close(fd);
       return;
     }

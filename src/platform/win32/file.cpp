@@ -153,16 +153,16 @@ DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
 HANDLE Handle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
 
 // The new file takes the old one's attributes, such as hidden, and then its place in one step,
-// written through to the disk before the call returns.
+// written through to the disk before the call returns. The attributes grant no access, so a
+// volume that will not take one is no reason to keep the old content.
 DWORD PutInPlace(const std::string& temp, const std::string& target) {
   constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const std::u16string wideTemp = win32::WidePath(temp);
   const std::u16string wideTarget = win32::WidePath(target);
   const DWORD attributes = GetFileAttributesW(win32::Wide(wideTarget));
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0 &&
-      !SetFileAttributesW(win32::Wide(wideTemp), attributes & kKeptAttributes)) {
-    return GetLastError();
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kKeptAttributes) != 0) {
+    SetFileAttributesW(win32::Wide(wideTemp), attributes & kKeptAttributes);
   }
   if (MoveFileExW(win32::Wide(wideTemp), win32::Wide(wideTarget),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

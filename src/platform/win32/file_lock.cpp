@@ -8,6 +8,7 @@
 
 #include "platform/hidden_name.h"
 #include "platform/win32/code_page.h"
+#include "platform/win32/error_text.h"
 #include "platform/win32/identity_from_information.h"
 
 namespace platform {
@@ -121,18 +122,24 @@ void WriteHolder(HANDLE file, const std::string& content) {
 
 // A lock file is made anew wherever it can be. One that is there already, left by a holder
 // that ended without closing it (the system crashed), is taken over only once it is known to
-// be one.
+// be one. Whatever the system refuses, other than a lock held elsewhere, ends the attempt.
 FileLock::FileLock(const std::string& path, const std::string& runId)
     : lockPath_(LockPathBeside(path)) {
   HANDLE file = INVALID_HANDLE_VALUE;
   while (file == INVALID_HANDLE_VALUE) {
     file = OpenLock(lockPath_, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE);
     if (file != INVALID_HANDLE_VALUE) break;
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return;
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+      failure_ = win32::SystemErrorText(GetLastError());
+      return;
+    }
     BY_HANDLE_FILE_INFORMATION looked{};
     const DWORD lookError = LookAt(lockPath_, looked);
     if (Missing(lookError)) continue;  // its holder has just let go
-    if (lookError != 0) return;
+    if (lookError != 0) {
+      failure_ = win32::SystemErrorText(lookError);
+      return;
+    }
     inTheWay_ = NotALockFile(looked);
     if (!inTheWay_.empty()) return;
     file = TakeOver(lockPath_, looked);
@@ -142,6 +149,8 @@ FileLock::FileLock(const std::string& path, const std::string& runId)
       holder_ = HolderIn(ReadHolder(lockPath_));
     } else if (GetLastError() == ERROR_INVALID_DATA) {
       inTheWay_ = "a file that is not a lock";
+    } else {
+      failure_ = win32::SystemErrorText(GetLastError());
     }
     return;
   }
