@@ -1,14 +1,17 @@
 #pragma once
 
-// What the fuzz targets share: turning the fuzzer's bytes into text, and ending the run
-// when a promise of the code under test is broken.
+// What the fuzz targets share: turning the fuzzer's bytes into text or a file, and ending the
+// run when a promise of the code under test is broken.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace fuzz {
@@ -45,5 +48,31 @@ inline std::vector<std::u16string> SplitInto(std::u16string_view text, char16_t 
   parts.resize(count);
   return parts;
 }
+
+// For the readers, which read files: each input becomes the whole content of one file, in a
+// place of this process's own (told apart by an address, which differs from run to run),
+// removed at the end.
+class InputFile {
+ public:
+  explicit InputFile(const std::string& target)
+      : path_(std::filesystem::temp_directory_path() /
+              (target + "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))) {}
+  ~InputFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Returns the file's path, now holding the bytes given.
+  const std::filesystem::path& holding(const std::uint8_t* data, std::size_t size) const {
+    std::ofstream(path_, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    return path_;
+  }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace fuzz

@@ -4,8 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,25 +12,6 @@
 #include "platform/random_access_file.h"
 
 namespace {
-
-// Each input becomes a file of this process's own, removed at the end.
-struct InputFile {
-  InputFile()
-      : path(std::filesystem::temp_directory_path() /
-             ("sevenzip_decoder_fuzz-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))) {}
-  ~InputFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  std::filesystem::path path;
-};
-
-const std::filesystem::path& InputPath() {
-  static const InputFile file;
-  return file.path;
-}
 
 // Enough to reach the interesting folders and bytes, little enough to keep each run short: a
 // small input may declare, and decode to, gigabytes.
@@ -44,10 +23,9 @@ struct EnoughRead {};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::ofstream(InputPath(), std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static const fuzz::InputFile input("sevenzip_decoder_fuzz");
   std::string error;
-  const auto file = platform::RandomAccessFile::Open(InputPath(), error);
+  const auto file = platform::RandomAccessFile::Open(input.holding(data, size), error);
   fuzz::Require(file != nullptr, "the input's file opens");
   // Kept for the whole run, as each scanning thread keeps its own.
   static datutil::SevenZipBuffers buffers;

@@ -6,8 +6,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,26 +15,6 @@
 #include "platform/random_access_file.h"
 
 namespace {
-
-// The reader reads files, so each input becomes one, in a place of this process's own
-// (told apart by an address, which differs from run to run), removed at the end.
-struct InputFile {
-  InputFile()
-      : path(std::filesystem::temp_directory_path() /
-             ("zip_reader_fuzz-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)))) {}
-  ~InputFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  std::filesystem::path path;
-};
-
-const std::filesystem::path& InputPath() {
-  static const InputFile file;
-  return file.path;
-}
 
 // Where each member must end, found from the members' offsets alone: at the next member's
 // local header in order of offset, the last one at the end of the file.
@@ -81,10 +59,9 @@ constexpr std::size_t kMembersRead = 16;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::ofstream(InputPath(), std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  static const fuzz::InputFile input("zip_reader_fuzz");
   std::string error;
-  const auto archive = platform::RandomAccessFile::Open(InputPath(), error);
+  const auto archive = platform::RandomAccessFile::Open(input.holding(data, size), error);
   fuzz::Require(archive != nullptr, "the input's file opens");
   const datutil::ZipDirectory directory = datutil::ReadZipDirectory(*archive);
   fuzz::Require(directory.error.empty() || directory.members.empty(),
