@@ -4,14 +4,18 @@
 #include <windows.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "testing/temp_folder.h"
 #include "testing/zip_writer.h"
 #include "toolrun/channel_name.h"
 #include "toolrun/exit_status.h"
+#include "toolrun/report.h"
+#include "toolrun/run_id.h"
 
 namespace {
 
@@ -110,7 +114,10 @@ TEST_F(ToolChannelTest, ReportsTheCountsAndTheDatWritten) {
   const std::vector<std::string> reports = readReports();
   EXPECT_EQ(waitForTheEnd(), 0u);
   ASSERT_GE(reports.size(), 5u);
-  EXPECT_EQ(reports.front(), "datutil 1");
+  const std::optional<toolrun::Report> hello = toolrun::Decode(reports.front());
+  ASSERT_TRUE(hello && std::holds_alternative<toolrun::Hello>(*hello)) << reports.front();
+  EXPECT_EQ(std::get<toolrun::Hello>(*hello).version, toolrun::kChannelVersion);
+  EXPECT_TRUE(toolrun::IsRunId(std::get<toolrun::Hello>(*hello).runId)) << reports.front();
   EXPECT_EQ(reports[1], "total 3");
   EXPECT_EQ(reports[reports.size() - 3], "done 3");
   EXPECT_EQ(reports[reports.size() - 2], "disks 0");
