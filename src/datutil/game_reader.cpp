@@ -132,7 +132,9 @@ bool GameReader::readArchive(const Job& job, Game& game, Outcome& outcome) {
     return false;
   }
   game.roms.reserve(directory.members.size());
-  if (takeMembersFromCache(*archive, directory, game)) return true;
+  std::optional<std::vector<CachedMember>> cached;
+  if (keepsMembersOf(*archive)) cached = CachedMembersOf(directory);
+  if (cached && takeMembersFromCache(*archive, *cached, game)) return true;
   for (const ZipMember& member : directory.members) {
     if (member.isFolder) continue;
     error = checkMember(*archive, member, game);
@@ -141,24 +143,24 @@ bool GameReader::readArchive(const Job& job, Game& game, Outcome& outcome) {
       return false;
     }
   }
-  recordMembers(*archive, directory, game);
+  if (cached) recordMembers(*archive, std::move(*cached), game);
   return true;
 }
 
 // Only a further digest makes an archive's members worth keeping: without one, the directory,
-// read anyway, holds all the dat needs. A cached archive was read whole and found sound, so
-// its members need no reading again.
+// read anyway, holds all the dat needs.
+bool GameReader::keepsMembersOf(const platform::RandomAccessFile& archive) const {
+  return cache_ != nullptr && extraDigest_ != ExtraDigest::kNone && cache_->serves(archive);
+}
+
+// A cached archive was read whole and found sound, so its members need no reading again.
 bool GameReader::takeMembersFromCache(const platform::RandomAccessFile& archive,
-                                      const ZipDirectory& directory, Game& game) {
-  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone || !cache_->serves(archive)) {
-    return false;
-  }
+                                      const std::vector<CachedMember>& members, Game& game) {
   std::optional<std::vector<std::string>> digests =
-      cache_->memberDigests(archive.stamp(), extraDigest_, CachedMembersOf(directory));
+      cache_->memberDigests(archive.stamp(), extraDigest_, members);
   if (!digests) return false;
   auto digest = digests->begin();
-  for (const ZipMember& member : directory.members) {
-    if (member.isFolder) continue;
+  for (const CachedMember& member : members) {
     Rom rom{member.name, member.size, member.crc32};
     digestOf(rom) = std::move(*digest++);
     game.roms.push_back(std::move(rom));
@@ -166,10 +168,9 @@ bool GameReader::takeMembersFromCache(const platform::RandomAccessFile& archive,
   return true;
 }
 
+// The members as taken for a lookup, with the digests the game's ROMs now hold.
 void GameReader::recordMembers(const platform::RandomAccessFile& archive,
-                               const ZipDirectory& directory, Game& game) const {
-  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone || !cache_->serves(archive)) return;
-  std::vector<CachedMember> members = CachedMembersOf(directory);
+                               std::vector<CachedMember> members, Game& game) const {
   auto rom = game.roms.begin();
   for (CachedMember& member : members) member.digest = digestOf(*rom++);
   cache_->recordArchive(archive.stamp(), extraDigest_, std::move(members));
@@ -197,26 +198,20 @@ std::string GameReader::checkMember(platform::RandomAccessFile& archive, const Z
   return {};
 }
 
-// The hash cache knows an archive's members as a zip directory lists them: a 7z member is put
-// there with its place in the header's list for its offset. Made only for a further digest,
-// which alone the cache serves, and only where the header holds every CRC-32, by which the
-// cache tells that the archive still holds what it recorded.
-std::optional<ZipDirectory> GameReader::cacheDirectoryOf(const SevenZipArchive& archive) const {
-  if (cache_ == nullptr || extraDigest_ == ExtraDigest::kNone || !archive.error.empty()) {
-    return std::nullopt;
-  }
-  ZipDirectory directory;
-  directory.members.reserve(archive.members.size());
+// A 7z member's place in the header's list tells its data from another's, as a zip member's
+// offset does. Only where the header holds every CRC-32, by which the cache tells that the
+// archive still holds what it recorded.
+std::optional<std::vector<CachedMember>> GameReader::cachedMembersOf(
+    const platform::RandomAccessFile& file, const SevenZipArchive& archive) const {
+  if (!archive.error.empty() || !keepsMembersOf(file)) return std::nullopt;
+  std::vector<CachedMember> members;
+  members.reserve(archive.members.size());
   for (std::size_t i = 0; i < archive.members.size(); ++i) {
     const SevenZipMember& member = archive.members[i];
     if (!member.crcKnown) return std::nullopt;
-    directory.members.push_back({.name = member.name,
-                                 .size = member.size,
-                                 .crc32 = member.crc32,
-                                 .isFolder = member.isFolder,
-                                 .localHeaderOffset = i});
+    if (!member.isFolder) members.push_back({member.name, member.size, member.crc32, i, {}});
   }
-  return directory;
+  return members;
 }
 
 // Sizes and CRC-32s come from the header, which holds them for every file 7-Zip writes; the
@@ -234,8 +229,8 @@ bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
   SevenZipArchive archive = ReadSevenZipArchive(*file, sevenZip_);
   waitedOnDisk_ = waitedOnDisk_ || file->waitedOnDisk();
   game.roms.reserve(archive.members.size());
-  const std::optional<ZipDirectory> cachedAs = cacheDirectoryOf(archive);
-  if (cachedAs && takeMembersFromCache(*file, *cachedAs, game)) return true;
+  std::optional<std::vector<CachedMember>> cached = cachedMembersOf(*file, archive);
+  if (cached && takeMembersFromCache(*file, *cached, game)) return true;
   std::vector<std::string> digests;
   if (archive.error.empty()) archive.error = decodeSevenZip(*file, archive, digests);
   waitedOnDisk_ = waitedOnDisk_ || file->waitedOnDisk();
@@ -250,7 +245,7 @@ bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
     if (!digests.empty()) digestOf(rom) = std::move(digests[i]);
     game.roms.push_back(std::move(rom));
   }
-  if (cachedAs) recordMembers(*file, *cachedAs, game);
+  if (cached) recordMembers(*file, std::move(*cached), game);
   return true;
 }
 

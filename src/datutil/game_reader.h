@@ -46,7 +46,8 @@ class GameReader {
   bool readArchive(const Job& job, Game& game, Outcome& outcome);
   std::string checkMember(platform::RandomAccessFile& archive, const ZipMember& member, Game& game);
   bool readSevenZip(const Job& job, Game& game, Outcome& outcome);
-  std::optional<ZipDirectory> cacheDirectoryOf(const SevenZipArchive& archive) const;
+  std::optional<std::vector<CachedMember>> cachedMembersOf(const platform::RandomAccessFile& file,
+                                                           const SevenZipArchive& archive) const;
   std::string decodeSevenZip(platform::RandomAccessFile& file, SevenZipArchive& archive,
                              std::vector<std::string>& digests);
   bool readFolder(const Job& job, Game& game, Outcome& outcome);
@@ -55,9 +56,10 @@ class GameReader {
                        const FolderFile& folderFile, Game& game, Outcome& outcome);
   std::string hashFile(platform::RandomAccessFile& file, Rom& rom);
   std::string& digestOf(Rom& rom) const;
+  bool keepsMembersOf(const platform::RandomAccessFile& archive) const;
   bool takeMembersFromCache(const platform::RandomAccessFile& archive,
-                            const ZipDirectory& directory, Game& game);
-  void recordMembers(const platform::RandomAccessFile& archive, const ZipDirectory& directory,
+                            const std::vector<CachedMember>& members, Game& game);
+  void recordMembers(const platform::RandomAccessFile& archive, std::vector<CachedMember> members,
                      Game& game) const;
 
   ExtraDigest extraDigest_;
