@@ -1,7 +1,6 @@
 #include "datutil/hash_cache_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <span>
 #include <string_view>
@@ -10,6 +9,7 @@
 #include "platform/cache_folder.h"
 #include "platform/digest.h"
 #include "platform/file.h"
+#include "platform/hidden_name.h"
 
 namespace datutil {
 namespace {
@@ -21,7 +21,6 @@ constexpr std::size_t kWriteStep = std::size_t{1} << 20;
 
 constexpr std::string_view kFilePrefix = "datutil";  // an older DatDesk's "datutil.cache" too
 constexpr std::string_view kFileSuffix = ".cache";
-constexpr std::string_view kTempSuffix = ".tmp";
 constexpr char kStoppedBeforeWritten[] = "stopped before it was written";
 
 // The platform's file functions take paths as the bytes of a name on Linux, UTF-8 on Windows.
@@ -30,28 +29,14 @@ std::string PlatformPath(const fs::path& path) {
   return {reinterpret_cast<const char*>(text.data()), text.size()};
 }
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The process that writes a cache through a hidden file beside it, named as
-// platform::FileReplacement names it: ".NAME.PID.N.tmp" ("~NAME.PID.N.tmp" on Windows). Zero
-// for any other name.
+// The process that writes a cache through a hidden file beside it ("." or "~", the cache's
+// name, then the replacement's tail); zero for any other name.
 unsigned long WriterOfTempFile(std::string_view name) {
   if (name.size() < 2 || (name[0] != '.' && name[0] != '~') ||
-      !name.substr(1).starts_with(kFilePrefix) || !name.ends_with(kTempSuffix)) {
+      !name.substr(1).starts_with(kFilePrefix)) {
     return 0;
   }
-  name.remove_suffix(kTempSuffix.size());
-  const std::size_t countStart = name.rfind('.');
-  if (countStart == std::string_view::npos || !AllDigits(name.substr(countStart + 1))) return 0;
-  name = name.substr(0, countStart);
-  const std::size_t processStart = name.rfind('.');
-  if (processStart == std::string_view::npos) return 0;
-  const std::string_view process = name.substr(processStart + 1);
-  if (!AllDigits(process) || process.size() > 9) return 0;
-  return std::stoul(std::string(process));
+  return platform::ReplacementWriter(name);
 }
 
 bool IsCacheFile(std::string_view name) {

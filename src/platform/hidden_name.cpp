@@ -1,5 +1,6 @@
 #include "platform/hidden_name.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -19,6 +20,13 @@ std::string DigestText(std::string_view name) {
 
 bool IsUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
+constexpr std::string_view kReplacementEnd = ".tmp";
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 std::string HiddenNameBeside(std::string_view mark, std::string_view name, std::string_view tail) {
@@ -36,6 +44,25 @@ std::string HiddenNameBeside(std::string_view mark, std::string_view name, std::
   }
   hidden += tail;
   return hidden;
+}
+
+std::string ReplacementTail(unsigned long process, unsigned count) {
+  return "." + std::to_string(process) + "." + std::to_string(count) + std::string(kReplacementEnd);
+}
+
+unsigned long ReplacementWriter(std::string_view hiddenName) {
+  if (!hiddenName.ends_with(kReplacementEnd)) return 0;
+  hiddenName.remove_suffix(kReplacementEnd.size());
+  const std::size_t countStart = hiddenName.rfind('.');
+  if (countStart == std::string_view::npos || !AllDigits(hiddenName.substr(countStart + 1))) {
+    return 0;
+  }
+  hiddenName = hiddenName.substr(0, countStart);
+  const std::size_t processStart = hiddenName.rfind('.');
+  if (processStart == std::string_view::npos) return 0;
+  const std::string_view process = hiddenName.substr(processStart + 1);
+  if (!AllDigits(process) || process.size() > 9) return 0;
+  return std::stoul(std::string(process));
 }
 
 }  // namespace platform

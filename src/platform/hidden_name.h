@@ -16,4 +16,12 @@ inline constexpr std::size_t kMaxFileNameBytes = 255;
 // that two long names that differ only past it still give two hidden names.
 std::string HiddenNameBeside(std::string_view mark, std::string_view name, std::string_view tail);
 
+// The tail of the hidden file that a replacement writes before it takes a file's place:
+// ".PID.N.tmp", with the writer's process id and a count of its own.
+std::string ReplacementTail(unsigned long process, unsigned count);
+
+// The process id in the tail of a replacement's hidden file of that name, so that one a killed
+// run left can be told from one a run still writes; 0 for a name without such a tail.
+unsigned long ReplacementWriter(std::string_view hiddenName);
+
 }  // namespace platform

@@ -34,5 +34,17 @@ TEST(HiddenNameBeside, NeverCutsWithinAUtf8Character) {
   }
 }
 
+// A killed run's hidden file is told by its writer, even where a long name was cut short.
+TEST(ReplacementWriter, ReadsTheProcessFromTheTailOfAReplacementsHiddenName) {
+  EXPECT_EQ(ReplacementWriter(HiddenNameBeside(".", "x.cache", ReplacementTail(4321, 7))), 4321u);
+  EXPECT_EQ(ReplacementWriter(
+                HiddenNameBeside("~", std::string(300, 'a'), ReplacementTail(987654321, 0))),
+            987654321u);
+  for (const char* other : {".x.cache", ".x.cache.tmp", ".x.12.tmp", ".x.a.1.tmp", ".x..1.tmp",
+                            ".x.1234567890.1.tmp"}) {
+    EXPECT_EQ(ReplacementWriter(other), 0u) << other;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -101,10 +101,10 @@ struct TempFile {
 int CreateTempBeside(const fs::path& target, NewFileMode mode, TempFile& temp) {
   static std::atomic<unsigned> counter{0};
   const std::string name = target.filename().string();
-  const std::string pid = std::to_string(getpid());
   while (true) {
     temp.path = (target.parent_path() /
-                 HiddenNameBeside(".", name, "." + pid + "." + std::to_string(counter++) + ".tmp"))
+                 HiddenNameBeside(".", name,
+                                  ReplacementTail(static_cast<unsigned long>(getpid()), counter++)))
                     .string();
     temp.fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                    mode == NewFileMode::kPrivate ? 0600 : 0666);

@@ -139,10 +139,9 @@ DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
   static std::atomic<unsigned> counter{0};
   const std::string folder = FolderOf(target);
   const std::string name = target.substr(folder.size());
-  const std::string pid = std::to_string(GetCurrentProcessId());
   while (true) {
     temp.path = folder;
-    temp.path += HiddenNameBeside("~", name, "." + pid + "." + std::to_string(counter++) + ".tmp");
+    temp.path += HiddenNameBeside("~", name, ReplacementTail(GetCurrentProcessId(), counter++));
     temp.handle = CreateFileW(win32::Wide(win32::WidePath(temp.path)), GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return 0;
