@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -234,11 +235,11 @@ std::string WhyNoGames(const Options& options, const ScanResult& scan) {
 class CacheUse {
  public:
   CacheUse(const Options& options, const StopRequest& stop)
-      : cache_(HashCache::Clock::now(), [&stop] { return stop.requested(); }),
+      : stopRequested_([&stop] { return stop.requested(); }),
+        cache_(HashCache::Clock::now(), stopRequested_),
         file_(options.useCache ? HashCacheFile(platform::PathFromUtf8(options.source)) : "") {
     try {
-      if (!file_.empty())
-        notOwn_ = LoadHashCache(file_, cache_, [&stop] { return stop.requested(); });
+      if (!file_.empty()) notOwn_ = LoadHashCache(file_, cache_, stopRequested_);
     } catch (const std::exception&) {
       // What was taken before the failure is whole entries; the rest is read from the files.
     }
@@ -258,13 +259,13 @@ class CacheUse {
     return notes;
   }
   // Returns the log's line on why the cache was not written, or empty text.
-  std::string save(const Options& options, const StopRequest& stop) {
+  std::string save(const Options& options) {
     if (!options.useCache) return {};
     if (!notOwn_.empty()) return "noted: " + DatText(notOwn_);
     if (file_.empty()) return "noted: no folder for the hash cache: every file was read";
     std::string error;
     try {
-      error = SaveHashCache(file_, cache_, [&stop] { return stop.requested(); });
+      error = SaveHashCache(file_, cache_, stopRequested_);
     } catch (const std::exception& exception) {
       error = exception.what();
     }
@@ -273,6 +274,7 @@ class CacheUse {
   }
 
  private:
+  std::function<bool()> stopRequested_;
   HashCache cache_;
   std::filesystem::path file_;
   std::string notOwn_;  // why the cache is neither read nor written
@@ -319,7 +321,7 @@ int ScanAndWrite(const Options& options, const std::string& runId, const Console
   }
   // Only a run that wrote its dat writes the cache, and a stop from now on, too late for the
   // dat, still keeps the cache from taking its place.
-  if (const std::string cacheNote = cacheUse.save(options, stop); !cacheNote.empty()) {
+  if (const std::string cacheNote = cacheUse.save(options); !cacheNote.empty()) {
     log.line(cacheNote);
   }
   log.line("written: " + DatText(options.output));
