@@ -78,6 +78,18 @@ std::string NotOwnNote(const fs::path& path, const std::string& why, bool isFold
          PlatformPath(path) + " is " + why + ": it is neither read nor written";
 }
 
+// Takes in what the cache file holds, where its folder and it are the user's alone; else
+// returns the note that says whose they are.
+std::string MergeSaved(const fs::path& file, const platform::PrivateFolder& folder,
+                       HashCache& cache, const std::function<bool()>& stopRequested) {
+  if (!folder.notOwn.empty()) return NotOwnNote(file.parent_path(), folder.notOwn, true);
+  const platform::PrivateFileRead read =
+      platform::ReadPrivateFile(file, kMaxHashCacheBytes, stopRequested);
+  if (!read.notOwn.empty()) return NotOwnNote(file, read.notOwn, false);
+  if (read.error.empty() && !read.missing) cache.merge(read.bytes);
+  return {};
+}
+
 }  // namespace
 
 fs::path HashCacheFileIn(const fs::path& folder, const fs::path& source) {
@@ -98,13 +110,7 @@ fs::path HashCacheFile(const fs::path& source) {
 
 std::string LoadHashCache(const fs::path& file, HashCache& cache,
                           const std::function<bool()>& stopRequested) {
-  const platform::PrivateFolder folder = platform::TakePrivateFolder(file.parent_path());
-  if (!folder.notOwn.empty()) return NotOwnNote(file.parent_path(), folder.notOwn, true);
-  const platform::PrivateFileRead read =
-      platform::ReadPrivateFile(file, kMaxHashCacheBytes, stopRequested);
-  if (!read.notOwn.empty()) return NotOwnNote(file, read.notOwn, false);
-  if (read.error.empty() && !read.missing) cache.merge(read.bytes);
-  return {};
+  return MergeSaved(file, platform::TakePrivateFolder(file.parent_path()), cache, stopRequested);
 }
 
 std::string SaveHashCache(const fs::path& file, HashCache& cache,
@@ -112,12 +118,10 @@ std::string SaveHashCache(const fs::path& file, HashCache& cache,
   if (!cache.changed()) return {};
   const auto stopped = [&stopRequested] { return stopRequested && stopRequested(); };
   const platform::PrivateFolder folder = platform::TakePrivateFolder(file.parent_path());
-  if (!folder.notOwn.empty()) return NotOwnNote(file.parent_path(), folder.notOwn, true);
-  if (!folder.error.empty()) return folder.error;
-  const platform::PrivateFileRead read =
-      platform::ReadPrivateFile(file, kMaxHashCacheBytes, stopRequested);
-  if (!read.notOwn.empty()) return NotOwnNote(file, read.notOwn, false);
-  if (read.error.empty() && !read.missing) cache.merge(read.bytes);
+  if (folder.notOwn.empty() && !folder.error.empty()) return folder.error;
+  if (std::string note = MergeSaved(file, folder, cache, stopRequested); !note.empty()) {
+    return note;
+  }
   const std::string bytes = cache.bytes();
   if (bytes.empty() || stopped()) return kStoppedBeforeWritten;
   platform::FileReplacement replacement(PlatformPath(file), platform::LinkAtPath::kReplaced,
