@@ -47,7 +47,13 @@ std::string HiddenNameBeside(std::string_view mark, std::string_view name, std::
 }
 
 std::string ReplacementTail(unsigned long process, unsigned count) {
-  return "." + std::to_string(process) + "." + std::to_string(count) + std::string(kReplacementEnd);
+  // Appended a piece at a time: GCC 12 at -O3 takes a chain of + for an overlapping copy.
+  std::string tail = ".";
+  tail += std::to_string(process);
+  tail += '.';
+  tail += std::to_string(count);
+  tail += kReplacementEnd;
+  return tail;
 }
 
 unsigned long ReplacementWriter(std::string_view hiddenName) {
