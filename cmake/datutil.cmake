@@ -183,6 +183,7 @@ target_sources(datutil_core PRIVATE
   src/platform/file.cpp
   src/platform/file_lock.cpp
   src/platform/hidden_name.cpp
+  src/platform/left_replacements.cpp
   src/platform/tool_channel.cpp
 )
 # --version names the project's version, as every other part of DatDesk does.

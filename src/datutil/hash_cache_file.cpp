@@ -10,6 +10,7 @@
 #include "platform/digest.h"
 #include "platform/file.h"
 #include "platform/hidden_name.h"
+#include "platform/left_replacements.h"
 
 namespace datutil {
 namespace {
@@ -55,7 +56,7 @@ void TidyFolder(const fs::path& folder, const std::string& kept) {
   std::vector<platform::FolderFileFacts> others;
   for (platform::FolderFileFacts& file : files) {
     const unsigned long writer = WriterOfTempFile(file.name);
-    const bool leftByADeadRun = writer != 0 && !platform::ProcessRuns(writer);
+    const bool leftByADeadRun = platform::LeftByAGoneRun(writer);
     const bool isCache = IsCacheFile(file.name);
     const bool unused = isCache && file.name != kept && file.modified < unusedSince;
     if (leftByADeadRun || unused) {

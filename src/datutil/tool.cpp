@@ -22,6 +22,7 @@
 #include "datutil/xml_writer.h"
 #include "platform/file.h"
 #include "platform/file_lock.h"
+#include "platform/left_replacements.h"
 #include "platform/line_end.h"
 #include "platform/process_id.h"
 #include "platform/program_arguments.h"
@@ -287,6 +288,10 @@ int ScanAndWrite(const Options& options, const std::string& runId, const Console
   if (lock.heldElsewhere()) return HeldElsewhere(options, lock, console);
   if (!lock.inTheWay().empty()) return LockInTheWay(lock, console);
   if (!lock.failure().empty()) return LockNotTaken(lock, console);
+  // With the lock held no other run writes this dat: what a killed run left beside it, or
+  // beside the log, is nobody's now.
+  platform::RemoveReplacementsLeftBeside(platform::PathFromUtf8(options.output));
+  platform::RemoveReplacementsLeftBeside(platform::PathFromUtf8(toolrun::kLogFileName));
   Log log(options, runId);
   const auto start = std::chrono::steady_clock::now();
   CacheUse cacheUse(options, stop);

@@ -1409,6 +1409,46 @@ class Killed(LongRun):
                                 writing)
         self.assertGreater(stopped_writing, 0, "no run was stopped while it wrote the dat")
 
+    def test_what_a_killed_run_left_beside_the_dat_goes_with_the_next_run(self):
+        make_long_write(self.path("roms"), 60000)
+        arguments = ["-o", "kill.dat", "roms"]
+        self.put_old_dat()
+        left = []
+        while not left:
+            process = self.start(arguments)
+            while process.poll() is None and not any(name.endswith(".tmp")
+                                                     for name in self.hidden_files()):
+                time.sleep(0.001)
+            process.send_signal(signal.SIGKILL)
+            process.communicate()
+            left = [name for name in self.hidden_files() if name.endswith(".tmp")]
+        killed = process.pid
+        # Killed while it wrote its log, the run would have left this one too.
+        left.append(".datutil.log.%d.0.tmp" % killed)
+        # Shaped alike, these are someone else's: another dat's, a running writer's, and what
+        # no replacement makes.
+        makers = {".other.dat.%d.0.tmp" % killed: None,
+                  ".kill.dat.%d.0.tmp" % os.getpid(): None,
+                  ".kill.dat.%d.1.tmp" % killed: lambda path: os.symlink("target", path),
+                  ".kill.dat.%d.2.tmp" % killed: os.mkfifo,
+                  ".kill.dat.%d.3.tmp" % killed: os.mkdir,
+                  "target": None}
+        for name in left[1:] + list(makers):
+            make = makers.get(name)
+            if make:
+                make(self.path(name))
+            else:
+                with open(self.path(name), "wb") as file:
+                    file.write(b"half a file")
+        run = run_tool(self.folder, self.NO_CACHE + arguments)
+        self.assertEqual(run.status, 0, run.stderr)
+        for name in left:
+            self.assertFalse(os.path.lexists(self.path(name)), name)
+        for name in makers:
+            self.assertTrue(os.path.lexists(self.path(name)), name)
+        with open(self.path(".kill.dat.%d.1.tmp" % killed), "rb") as target:
+            self.assertEqual(target.read(), b"half a file")
+
     def test_a_second_run_on_the_same_dat_is_refused_naming_the_first(self):
         make_long_scan(self.path("roms"), 400, 512 * 1024)
         arguments = ["-x", "-o", "kill.dat", "roms"]

@@ -27,6 +27,20 @@ bool AllDigits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// Where the tail ".PID.N.tmp" of a replacement's hidden name begins; npos in any other name.
+std::size_t ReplacementTailStart(std::string_view hiddenName) {
+  if (!hiddenName.ends_with(kReplacementEnd)) return std::string_view::npos;
+  std::string_view rest = hiddenName.substr(0, hiddenName.size() - kReplacementEnd.size());
+  for (int number = 0; number < 2; ++number) {
+    const std::size_t start = rest.rfind('.');
+    if (start == std::string_view::npos || !AllDigits(rest.substr(start + 1))) {
+      return std::string_view::npos;
+    }
+    rest = rest.substr(0, start);
+  }
+  return rest.size();
+}
+
 }  // namespace
 
 std::string HiddenNameBeside(std::string_view mark, std::string_view name, std::string_view tail) {
@@ -57,18 +71,22 @@ std::string ReplacementTail(unsigned long process, unsigned count) {
 }
 
 unsigned long ReplacementWriter(std::string_view hiddenName) {
-  if (!hiddenName.ends_with(kReplacementEnd)) return 0;
-  hiddenName.remove_suffix(kReplacementEnd.size());
-  const std::size_t countStart = hiddenName.rfind('.');
-  if (countStart == std::string_view::npos || !AllDigits(hiddenName.substr(countStart + 1))) {
+  const std::size_t tailStart = ReplacementTailStart(hiddenName);
+  if (tailStart == std::string_view::npos) return 0;
+  const std::size_t processEnd = hiddenName.find('.', tailStart + 1);
+  const std::string_view process = hiddenName.substr(tailStart + 1, processEnd - tailStart - 1);
+  if (process.size() > 9) return 0;
+  return std::stoul(std::string(process));
+}
+
+unsigned long ReplacementWriterOf(std::string_view hiddenName, std::string_view mark,
+                                  std::string_view name) {
+  const std::size_t tailStart = ReplacementTailStart(hiddenName);
+  if (tailStart == std::string_view::npos ||
+      HiddenNameBeside(mark, name, hiddenName.substr(tailStart)) != hiddenName) {
     return 0;
   }
-  hiddenName = hiddenName.substr(0, countStart);
-  const std::size_t processStart = hiddenName.rfind('.');
-  if (processStart == std::string_view::npos) return 0;
-  const std::string_view process = hiddenName.substr(processStart + 1);
-  if (!AllDigits(process) || process.size() > 9) return 0;
-  return std::stoul(std::string(process));
+  return ReplacementWriter(hiddenName);
 }
 
 }  // namespace platform

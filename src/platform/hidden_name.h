@@ -10,6 +10,14 @@ namespace platform {
 // on NTFS, which a name of as many bytes never passes.
 inline constexpr std::size_t kMaxFileNameBytes = 255;
 
+// What begins the name of a hidden file of the tool's own: a dot hides it on Linux; Windows
+// hides no name, and a tilde sets it apart as other programs' temporary files are.
+#ifdef _WIN32
+inline constexpr std::string_view kHiddenMark = "~";
+#else
+inline constexpr std::string_view kHiddenMark = ".";
+#endif
+
 // The name of a hidden file of the tool's own beside the file named name: mark (such as a
 // leading '.') and tail around that name. Where that would pass the name limit, the name is cut
 // short, never within a UTF-8 character, and a digest of the whole name follows the cut, so
@@ -23,5 +31,10 @@ std::string ReplacementTail(unsigned long process, unsigned count);
 // The process id in the tail of a replacement's hidden file of that name, so that one a killed
 // run left can be told from one a run still writes; 0 for a name without such a tail.
 unsigned long ReplacementWriter(std::string_view hiddenName);
+
+// The same, for a hidden file of that name only where a replacement of the file named name
+// wrote it, with the mark given: another file's replacement, or any other name, gives 0.
+unsigned long ReplacementWriterOf(std::string_view hiddenName, std::string_view mark,
+                                  std::string_view name);
 
 }  // namespace platform

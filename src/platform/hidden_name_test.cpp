@@ -46,5 +46,34 @@ TEST(ReplacementWriter, ReadsTheProcessFromTheTailOfAReplacementsHiddenName) {
   }
 }
 
+// Only the hidden files of that one file's replacements are its own: the tidying beside a dat
+// removes nothing of another dat's, nor any file of the user's that merely looks alike.
+TEST(ReplacementWriterOf, TellsTheReplacementsOfOneFileFromEveryOtherName) {
+  const std::string longName = std::string(300, 'a') + ".dat";
+  struct Case {
+    std::string hidden;
+    std::string mark;
+    std::string name;
+    unsigned long writer;
+  };
+  const Case cases[] = {
+      {".pacman.dat.4321.7.tmp", ".", "pacman.dat", 4321},
+      {"~pacman.dat.4321.0.tmp", "~", "pacman.dat", 4321},
+      {".datutil.log.99.3.tmp", ".", "datutil.log", 99},
+      {HiddenNameBeside(".", longName, ReplacementTail(555, 12)), ".", longName, 555},
+      {".pacman.dat.4321.7.tmp", "~", "pacman.dat", 0},
+      {".pacman.dat.4321.7.tmp", ".", "man.dat", 0},
+      {".pacman.dat.4321.7.tmp", ".", "pacman", 0},
+      {".pac.pacman.dat.4321.7.tmp", ".", "pacman.dat", 0},
+      {"pacman.dat.4321.7.tmp", ".", "pacman.dat", 0},
+      {".pacman.dat.4321.tmp", ".", "pacman.dat", 0},
+      {".pacman.dat.lock", ".", "pacman.dat", 0},
+      {HiddenNameBeside(".", longName, ReplacementTail(555, 12)), ".", longName + "x", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReplacementWriterOf(c.hidden, c.mark, c.name), c.writer) << c.hidden << " " << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -103,7 +103,7 @@ int CreateTempBeside(const fs::path& target, NewFileMode mode, TempFile& temp) {
   const std::string name = target.filename().string();
   while (true) {
     temp.path = (target.parent_path() /
-                 HiddenNameBeside(".", name,
+                 HiddenNameBeside(kHiddenMark, name,
                                   ReplacementTail(static_cast<unsigned long>(getpid()), counter++)))
                     .string();
     temp.fd = open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,

@@ -141,7 +141,8 @@ DWORD CreateTempBeside(const std::string& target, TempFile& temp) {
   const std::string name = target.substr(folder.size());
   while (true) {
     temp.path = folder;
-    temp.path += HiddenNameBeside("~", name, ReplacementTail(GetCurrentProcessId(), counter++));
+    temp.path +=
+        HiddenNameBeside(kHiddenMark, name, ReplacementTail(GetCurrentProcessId(), counter++));
     temp.handle = CreateFileW(win32::Wide(win32::WidePath(temp.path)), GENERIC_WRITE, 0, nullptr,
                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (temp.handle != INVALID_HANDLE_VALUE) return 0;
