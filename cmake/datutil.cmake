@@ -47,6 +47,7 @@ else()
     src/platform/posix/cache_folder_test.cpp
     src/platform/posix/name_text_test.cpp
     src/platform/posix/random_access_file_test.cpp
+    src/platform/posix/volume_trust_test.cpp
   )
 endif()
 
@@ -237,8 +238,8 @@ endif()
 # other groups' CHDs are made byte for byte by the script.
 # Only Linux has what some groups need: links, FIFOs and devices in a folder (LinuxFolders,
 # SpecialOutputs), names Windows does not allow (Names), a pseudo-terminal (Progress) and
-# SIGKILL (Killed), and FUSE mounts of FAT, exFAT and squashfs (CacheVolumes; as root, as CI
-# runs).
+# SIGKILL (Killed), and FUSE mounts of FAT, exFAT and squashfs, a bind mount and an overlay
+# (CacheVolumes; as root, as CI runs).
 # The channel (Channel) is made of inherited descriptors, which a Windows program under Wine
 # does not see as handles: the Windows build's channel has a test of its own.
 if(WIN32)

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "datutil/deflate.h"
@@ -180,7 +181,18 @@ bool HashCache::serves(const platform::RandomAccessFile& file) {
 
 std::vector<platform::Volume> HashCache::volumesNotServed() const {
   const std::lock_guard lock(mutex_);
-  return volumesNotServed_;
+  // Met in whichever order the reading threads take the files, and one volume may be met by
+  // more than one device: an overlay's files carry their layers'.
+  std::vector<platform::Volume> volumes = volumesNotServed_;
+  const auto key = [](const platform::Volume& volume) {
+    return std::tie(volume.name, volume.fileSystem);
+  };
+  std::sort(volumes.begin(), volumes.end(),
+            [&key](const auto& a, const auto& b) { return key(a) < key(b); });
+  volumes.erase(std::unique(volumes.begin(), volumes.end(),
+                            [&key](const auto& a, const auto& b) { return key(a) == key(b); }),
+                volumes.end());
+  return volumes;
 }
 
 bool HashCache::stopped(std::uint64_t done) const {

@@ -69,7 +69,7 @@ class HashCache {
   // before may be another file's, and even an archive whose directory is unchanged may hold
   // other data, which only reading it shows.
   bool serves(const platform::RandomAccessFile& file);
-  // The volumes that serves() refused, in the order met.
+  // The volumes that serves() refused, each once, in the order of their names.
   std::vector<platform::Volume> volumesNotServed() const;
 
   std::optional<CachedFile> file(const platform::FileStamp& stamp, ExtraDigest digest);

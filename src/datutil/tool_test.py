@@ -2107,13 +2107,60 @@ class SquashfsImage:
         pass
 
 
+class BoundImage(SquashfsImage):
+    """A squashfs pack mounted elsewhere and bound where the set is read, as a container is
+    given a folder of its host's: the bind shares the pack's device, and is named where it
+    sits."""
+
+    NAME = "bound squashfs"
+
+    def mount(self, mount_point):
+        self.source = mount_point + "-source"
+        os.makedirs(self.source, exist_ok=True)
+        super().mount(self.source)
+        subprocess.run(["mount", "--bind", self.source, mount_point], check=True)
+
+    def unmount(self, mount_point):
+        subprocess.run(["umount", mount_point], check=True)
+        unmount(self.source)
+
+
+class OverlayImage:
+    """An overlay as a container's: the lower layer on a volume of its own (a tmpfs), the upper
+    one on the disk, so that its files carry their layers' devices and none of the overlay's.
+    The set is written into the lower layer."""
+
+    NAME = "overlay"
+
+    def __init__(self, folder, name):
+        self.tree = os.path.join(folder, name + "-lower")
+        self.upper = os.path.join(folder, name + "-upper")
+        self.work = os.path.join(folder, name + "-work")
+        for layer in (self.tree, self.upper, self.work):
+            os.mkdir(layer)
+        subprocess.run(["mount", "-t", "tmpfs", "tmpfs", self.tree], check=True)
+
+    def mount(self, mount_point):
+        subprocess.run(["mount", "-t", "overlay", "overlay", "-o",
+                        "lowerdir=%s,upperdir=%s,workdir=%s" % (self.tree, self.upper, self.work),
+                        mount_point], check=True)
+        # Written through the overlay, it lies in the upper layer: the files are of two devices.
+        write_set(mount_point, {"upper/u.bin": b"U" * 100})
+
+    def unmount(self, mount_point):
+        subprocess.run(["umount", mount_point], check=True)
+
+    def close(self):
+        subprocess.run(["umount", self.tree], check=True)
+
+
 class CacheVolumes(unittest.TestCase):
     """Volumes whose file systems make up file identities or keep no change time, mounted as a
     user mounts a card, a stick or a disc image: whatever is done to their files with size and
     time kept, and however they are mounted, every dat holds what is on the volume, as
     --no-cache gives it, with and without -x; the log says once that the cache was not used."""
 
-    IMAGES = [FatImage, ExfatImage, SquashfsImage]
+    IMAGES = [FatImage, ExfatImage, SquashfsImage, BoundImage, OverlayImage]
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="datutil-volumes-")

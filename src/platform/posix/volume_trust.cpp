@@ -1,13 +1,14 @@
 #include "platform/posix/volume_trust.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
-#include <string>
 
 namespace platform {
 namespace {
@@ -29,28 +30,44 @@ std::string Unescaped(const std::string& field) {
   return text;
 }
 
-// The mount point and file system type of the device, from the first mount of it that
-// /proc/self/mountinfo lists; empty when none is found. Its lines read
-// "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE OPTIONS".
-void NameFromMounts(dev_t device, Volume& volume) {
+std::string MountInfoText() {
   std::ifstream mounts("/proc/self/mountinfo");
-  const std::string wanted = std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  return {std::istreambuf_iterator<char>(mounts), std::istreambuf_iterator<char>()};
+}
+
+// The mount the file was opened through, by the id mountinfo lists it under: a bind mount or
+// an overlay is then named where it sits, which no device number tells (an overlay's files
+// carry their layer's), and a volume mounted twice is named where the file was reached.
+bool MountIdOfOpenFile(int fd, std::uint64_t& mountId) {
+  struct statx status {};
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &status) != 0 ||
+      (status.stx_mask & STATX_MNT_ID) == 0) {
+    return false;
+  }
+  mountId = status.stx_mnt_id;
+  return true;
+}
+
+}  // namespace
+
+// Its lines read "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE
+// OPTIONS".
+Mount MountInInfo(std::string_view mountInfo, std::uint64_t mountId) {
+  std::istringstream lines{std::string(mountInfo)};
+  const std::string wanted = std::to_string(mountId);
   std::string line;
-  while (std::getline(mounts, line)) {
+  while (std::getline(lines, line)) {
     std::istringstream fields(line);
     std::string id, parent, numbers, root, mountPoint, field;
-    if (!(fields >> id >> parent >> numbers >> root >> mountPoint) || numbers != wanted) continue;
+    if (!(fields >> id >> parent >> numbers >> root >> mountPoint) || id != wanted) continue;
     while (fields >> field && field != "-") {
     }
     std::string type;
     if (!(fields >> type)) continue;
-    volume.name = Unescaped(mountPoint);
-    volume.fileSystem = type;
-    return;
+    return {Unescaped(mountPoint), type};
   }
+  return {};
 }
-
-}  // namespace
 
 Volume VolumeOfOpenFile(int fd) {
   Volume volume;
@@ -58,7 +75,11 @@ Volume VolumeOfOpenFile(int fd) {
   struct stat status {};
   if (fstatfs(fd, &system) != 0 || fstat(fd, &status) != 0) return volume;
   volume.keepsStamps = LinuxFileSystemKeepsStamps(static_cast<std::uint64_t>(system.f_type));
-  NameFromMounts(status.st_dev, volume);
+  if (std::uint64_t mountId = 0; MountIdOfOpenFile(fd, mountId)) {
+    const Mount mount = MountInInfo(MountInfoText(), mountId);
+    volume.name = mount.point;
+    volume.fileSystem = mount.fileSystem;
+  }
   if (volume.name.empty()) {
     volume.name = "device " + std::to_string(major(status.st_dev)) + ":" +
                   std::to_string(minor(status.st_dev));
