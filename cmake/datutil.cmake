@@ -74,6 +74,7 @@ add_executable(toolrun_tests
 )
 target_link_libraries(toolrun_tests PRIVATE toolrun GTest::gtest GTest::gtest_main)
 gtest_discover_tests(toolrun_tests
+  PROPERTIES TIMEOUT ${test_timeout}
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
 
@@ -136,6 +137,7 @@ if(NOT WIN32)  # the placement runs on the build machine, whichever platform is 
     COMMAND ${CMAKE_COMMAND} -DPLACE_SCRIPT=${CMAKE_SOURCE_DIR}/cmake/place_datutil.cmake
       -DWORK=${CMAKE_BINARY_DIR}/datutil_placement_test
       -P ${CMAKE_SOURCE_DIR}/cmake/place_datutil_test.cmake)
+  set_tests_properties(datutil_placement PROPERTIES TIMEOUT ${test_timeout})
 endif()
 
 add_executable(datutil_tests
@@ -157,7 +159,7 @@ add_executable(datutil_tests
 target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing GTest::gtest
   GTest::gtest_main)
 gtest_discover_tests(datutil_tests
-  PROPERTIES ENVIRONMENT "DATDESK_CACHE_FOLDER=${test_cache_folder}"
+  PROPERTIES ENVIRONMENT "DATDESK_CACHE_FOLDER=${test_cache_folder}" TIMEOUT ${test_timeout}
   DISCOVERY_TIMEOUT ${test_discovery_timeout}
   DISCOVERY_MODE PRE_TEST)
 
@@ -169,6 +171,7 @@ if(NOT WIN32)
   add_test(NAME zip_reader_differential
            COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/src/datutil/zip_differential_test.py
                    $<TARGET_FILE:zip_dump>)
+  set_tests_properties(zip_reader_differential PROPERTIES TIMEOUT ${long_test_timeout})
 endif()
 
 # The tool around the scan: its switches, the two dat formats, the log and the progress line,
@@ -254,6 +257,7 @@ endif()
 foreach(group ${datutil_tool_test_groups})
   add_test(NAME datutil_tool_${group}
            COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command} ${group})
+  set_tests_properties(datutil_tool_${group} PROPERTIES TIMEOUT ${long_test_timeout})
 endforeach()
 
 # Volumes that keep less than Linux's own, mounted by the test: a FUSE file system without
@@ -281,4 +285,5 @@ if(NOT WIN32)
   add_test(NAME datutil_tool_DatVolumes
            COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command}
                    --passthrough-without-flock $<TARGET_FILE:passthrough_without_flock> DatVolumes)
+  set_tests_properties(datutil_tool_DatVolumes PROPERTIES TIMEOUT ${long_test_timeout})
 endif()

@@ -64,6 +64,10 @@ set(platform_test_sources
 set(platform_test_libraries version)
 # A fresh Wine prefix sets up its fonts and desktop on the first window, which can take long.
 set(test_discovery_timeout 120)
+# Limits as on Linux (see CMakeLists.txt), twice as long: every program starts under Wine, and
+# the window tests wait for each other.
+set(test_timeout 600)
+set(long_test_timeout 3600)
 # Keys are typed into the foreground window, which every window shown takes: so the tests that
 # show windows run one at a time.
 set(window_test_properties RESOURCE_LOCK desktop)
