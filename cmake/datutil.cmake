@@ -105,6 +105,7 @@ add_library(datutil_core STATIC
   src/datutil/sevenzip_reader.cpp
   src/datutil/zip_reader.cpp
   src/platform/name_text.cpp
+  src/platform/random_access_file.cpp
   src/platform/volume_trust.cpp
   ${datutil_platform_sources}
 )
@@ -286,4 +287,14 @@ if(NOT WIN32)
            COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command}
                    --passthrough-without-flock $<TARGET_FILE:passthrough_without_flock> DatVolumes)
   set_tests_properties(datutil_tool_DatVolumes PROPERTIES TIMEOUT ${long_test_timeout})
+  # And one whose reads come short, and whose chosen files end before their size.
+  add_executable(passthrough_short_reads src/platform/testing/posix/passthrough_short_reads.c)
+  target_include_directories(passthrough_short_reads PRIVATE ${CMAKE_BINARY_DIR}/fuse_example)
+  target_link_libraries(passthrough_short_reads PRIVATE PkgConfig::FUSE3)
+  target_compile_options(passthrough_short_reads PRIVATE -w)
+  add_test(NAME datutil_tool_ShortReadVolumes
+           COMMAND python3 ${CMAKE_SOURCE_DIR}/src/datutil/tool_test.py ${datutil_tool_command}
+                   --passthrough-short-reads $<TARGET_FILE:passthrough_short_reads>
+                   ShortReadVolumes)
+  set_tests_properties(datutil_tool_ShortReadVolumes PROPERTIES TIMEOUT ${long_test_timeout})
 endif()

@@ -341,10 +341,7 @@ std::string GameReader::readRom(platform::RandomAccessFile& file, const FolderFi
   const std::string error = hashFile(file, rom);
   waitedOnDisk_ = waitedOnDisk_ || file.waitedOnDisk();
   if (!error.empty()) return "cannot read: " + error;
-  // A file that grew or shrank while it was read is no longer the one its stamp describes.
-  if (cache && rom.size == file.size()) {
-    cache->recordFile(file.stamp(), extraDigest_, {rom.crc32, digestOf(rom)});
-  }
+  if (cache) cache->recordFile(file.stamp(), extraDigest_, {rom.crc32, digestOf(rom)});
   game.roms.push_back(std::move(rom));
   return {};
 }
@@ -368,16 +365,17 @@ std::string GameReader::hashFile(platform::RandomAccessFile& file, Rom& rom) {
   buffer_.resize(kReadBufferSize);  // once per thread, and only when folders are read
   auto digest = extraDigest();
   std::uint32_t crc = 0;
-  while (true) {
+  // Read to the size it had when opened, and no further: a file that grows or shrinks on the
+  // way is no longer the one its stamp describes, and fails the read.
+  do {
     const std::int64_t count = file.readAt(rom.size, buffer_, error);
     if (count < 0) return error;
-    if (count == 0) break;
     const auto piece = std::span(buffer_).first(static_cast<std::size_t>(count));
     crc = Crc32(crc, piece);
     if (digest) digest->update(piece);
     rom.size += piece.size();
     readBytes(piece.size());
-  }
+  } while (rom.size < file.size());
   rom.crc32 = crc;
   finishDigest(std::move(digest), rom);
   return {};

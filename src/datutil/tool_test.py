@@ -4,11 +4,14 @@ and reads every dat it writes back with a ClrMamePro-format reader of its own an
 parser, beside comparing it byte for byte with the expected dats in testdata/.
 
 usage: tool_test.py --tool PROGRAM [--tool ...] [--crlf]
-                    [--passthrough-without-flock PROGRAM] [unittest arguments]
+                    [--passthrough-without-flock PROGRAM] [--passthrough-short-reads PROGRAM]
+                    [unittest arguments]
 
 --tool gives the command that runs the tool (repeated: e.g. a Wine wrapper, then the .exe);
 --crlf says the tool ends lines with CR LF, as on Windows; --passthrough-without-flock names
-the FUSE file system whose flock fails, which DatVolumes mounts.
+the FUSE file system whose flock fails, which DatVolumes mounts; --passthrough-short-reads the
+one whose reads come short and whose files named early* end early, which ShortReadVolumes
+mounts.
 """
 
 import argparse
@@ -50,6 +53,7 @@ def parse_options():
     parser.add_argument("--tool", action="append", required=True)
     parser.add_argument("--crlf", action="store_true")
     parser.add_argument("--passthrough-without-flock")
+    parser.add_argument("--passthrough-short-reads")
     return parser.parse_known_args()
 
 
@@ -1278,6 +1282,55 @@ class DatVolumes(FixtureTest):
         self.assertNotEqual(logs[0], logs[1], "the log was not replaced")
         self.assertNotIn(", 0 files from the cache", logs[1])
         self.assertEqual(sorted(os.listdir(fat)), ["datdesk", "datutil.log", "x.dat"])
+
+
+class ShortReadVolumes(FixtureTest):
+    """Registered on Linux only, as DatVolumes is: a volume whose reads give at most 100 bytes a
+    call, and whose files named early* end after 48 bytes while their size stays whole, as a
+    FUSE volume may answer. The tool reads on to the size each file had when opened: the dats
+    are those of the local disk, and a file that ends early leaves its game out."""
+
+    mount = DatVolumes.mount
+
+    def setUp(self):
+        super().setUp()
+        mount = self.path("short")
+        self.mount([OPTIONS.passthrough_short_reads], mount)
+        self.through = mount + self.folder
+
+    def left_out(self):
+        return [line for line in self.log_lines() if line.startswith("left out: ")]
+
+    def test_reads_cut_short_give_the_dats_of_the_local_disk(self):
+        for source in ("games", "disks", "faults"):
+            with self.subTest(source=source):
+                arguments = ["-x", "-o", "x.dat", source]
+                local = self.run_tool(*arguments)
+                local_dat, local_left_out = read_text(self.path("x.dat")), self.left_out()
+                through = run_tool(self.through, arguments)
+                self.assertEqual(through.status, local.status, through.stderr)
+                self.assertEqual(read_text(self.path("x.dat")), local_dat)
+                self.assertEqual(self.left_out(), local_left_out)
+
+    def test_a_file_that_ends_early_leaves_its_game_out_naming_both_counts(self):
+        with open(self.path(os.path.join("disks", "blank", "blank.chd")), "rb") as disk:
+            chd = disk.read()
+        write_set(self.path("early"), {
+            "kept/rom.bin": rom_like(1, 2000), "plain/early.bin": rom_like(2, 2000),
+            "early.zip": zipped("rom.bin", rom_like(3, 2000)), "disk/early.chd": chd})
+        run = run_tool(self.through, ["-o", "x.dat", "early"])
+        self.assertEqual(run.status, 1, run.stderr)
+        _, games = read_listinfo(read_text(self.path("x.dat")))
+        self.assertEqual(list(games), ["kept"])
+        for file in ("plain/early.bin", "early.zip", "disk/early.chd"):
+            size = os.path.getsize(self.path(os.path.join("early", file)))
+            with self.subTest(file=file):
+                lines = [line for line in self.left_out()
+                         if line.startswith("left out: " + os.path.join("early", file) + ": ")]
+                self.assertEqual(len(lines), 1, self.left_out())
+                self.assertTrue(lines[0].endswith("ends early: read 48 of %d bytes" % size),
+                                lines[0])
+        self.assertEqual(len(self.left_out()), 3, self.left_out())
 
 
 class LongRun(unittest.TestCase):

@@ -37,8 +37,11 @@ class RandomAccessFile {
   const FileStamp& stamp() const { return stamp_; }
   // The volume it lies on, asked of the system at each call.
   Volume volume() const;
-  // Reads up to buffer.size() bytes at offset; returns how many were read (fewer only at the
-  // end of the file), or -1 with error set on a read error.
+  // Reads buffer.size() bytes at offset, fewer only where the buffer reaches past the size the
+  // file had when opened; returns how many, or -1 with error set. The system may give a read
+  // fewer bytes than asked, or say the end is near when it is not, as some FUSE volumes do:
+  // reads go on to the opened size, and a file that ends before it ("read 48 of 2000 bytes")
+  // or, at a read that reaches it, goes on past it, is an error, as a failed read is.
   std::int64_t readAt(std::uint64_t offset, std::span<std::byte> buffer, std::string& error);
   // From now on, each read first takes what the system's cache holds, so that waitedOnDisk
   // can tell whether the rest had to come from the disk. Linux tells; elsewhere this does
@@ -49,6 +52,11 @@ class RandomAccessFile {
  private:
   struct Handle;
   RandomAccessFile(std::unique_ptr<Handle> handle, FileIdentity identity, const FileStamp& stamp);
+  // One read of the system's, which may be short anywhere: returns how many bytes it gave, 0 at
+  // the end as the system sees it, or -1 with error set.
+  std::int64_t readSome(std::uint64_t offset, std::span<std::byte> buffer, std::string& error);
+  // Whether the file ends where it did when opened; sets error when it goes on.
+  bool endsAtItsSize(std::string& error);
   std::unique_ptr<Handle> handle_;
   FileIdentity identity_;
   FileStamp stamp_;

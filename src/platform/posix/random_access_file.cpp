@@ -94,34 +94,25 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
 
 Volume RandomAccessFile::volume() const { return VolumeOfOpenFile(handle_->fd); }
 
-std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte> buffer,
-                                      std::string& error) {
-  size_t done = 0;
-  while (done < buffer.size()) {
-    const auto rest = buffer.subspan(done);
-    const auto at = static_cast<off_t>(offset + done);
+std::int64_t RandomAccessFile::readSome(std::uint64_t offset, std::span<std::byte> buffer,
+                                        std::string& error) {
+  while (true) {
+    const auto at = static_cast<off_t>(offset);
     // Takes what the page cache holds without waiting for the disk, while that is asked for.
     const bool tryCached = noticeDiskWaits_ && !waitedOnDisk_ && readsCanSkipWaiting;
-    iovec piece{rest.data(), rest.size()};
+    iovec piece{buffer.data(), buffer.size()};
     const ssize_t count = tryCached ? preadv2(handle_->fd, &piece, 1, at, RWF_NOWAIT)
-                                    : pread(handle_->fd, rest.data(), rest.size(), at);
-    if (count < 0 && tryCached && errno == EAGAIN) {
+                                    : pread(handle_->fd, buffer.data(), buffer.size(), at);
+    if (count >= 0) return count;
+    if (tryCached && errno == EAGAIN) {
       waitedOnDisk_ = true;  // the rest comes from the disk
-      continue;
-    }
-    if (count < 0 && tryCached && errno == EOPNOTSUPP) {
+    } else if (tryCached && errno == EOPNOTSUPP) {
       readsCanSkipWaiting = false;
-      continue;
-    }
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
+    } else if (errno != EINTR) {
       error = std::strerror(errno);
       return -1;
     }
-    if (count == 0) break;
-    done += static_cast<size_t>(count);
   }
-  return static_cast<std::int64_t>(done);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -51,6 +52,41 @@ TEST(RandomAccessFileTest, ReadsTheSameFromTheCacheAndFromTheDisk) {
   warm->noticeDiskWaits();
   EXPECT_EQ(ReadAt(*warm, 0, bytes.size()), bytes);
   EXPECT_FALSE(warm->waitedOnDisk());
+}
+
+// The size a file had when opened bounds every read: a file cut short or grown since fails the
+// reads that find it so, naming both counts, while reads that find nothing amiss still serve.
+TEST(RandomAccessFileTest, AFileNoLongerOfItsOpenedSizeFailsTheReadsThatFindIt) {
+  struct Case {
+    std::size_t sizeNow;
+    std::uint64_t offset;
+    std::size_t length;
+    std::string error;
+  };
+  const Case cases[] = {
+      {48, 0, 2000, "ends early: read 48 of 2000 bytes"},
+      {48, 1000, 10, "ends early: read 1000 of 2000 bytes"},
+      {48, 0, 40, ""},
+      {2001, 0, 4000, "goes on past the 2000 bytes it had when opened"},
+      {2001, 1990, 10, "goes on past the 2000 bytes it had when opened"},
+      {2001, 0, 1999, ""},
+  };
+  const std::string bytes = Pattern(2000);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(std::to_string(test.sizeNow) + " bytes, " + std::to_string(test.length) +
+                 " read at " + std::to_string(test.offset));
+    TempFolder folder;
+    const std::string path = folder.file("data");
+    std::ofstream(path, std::ios::binary) << bytes;
+    std::string error;
+    auto file = RandomAccessFile::Open(path, error);
+    ASSERT_TRUE(file) << error;
+    std::filesystem::resize_file(path, test.sizeNow);
+    std::vector<std::byte> buffer(test.length);
+    const std::int64_t count = file->readAt(test.offset, buffer, error);
+    EXPECT_EQ(error, test.error);
+    EXPECT_EQ(count, test.error.empty() ? static_cast<std::int64_t>(test.length) : -1);
+  }
 }
 
 }  // namespace

@@ -102,26 +102,20 @@ std::unique_ptr<RandomAccessFile> RandomAccessFile::OpenIn(const Folder& folder,
 
 Volume RandomAccessFile::volume() const { return VolumeOfOpenFile(handle_->file); }
 
-std::int64_t RandomAccessFile::readAt(std::uint64_t offset, std::span<std::byte> buffer,
-                                      std::string& error) {
-  size_t done = 0;
-  while (done < buffer.size()) {
-    const std::uint64_t at = offset + done;
-    OVERLAPPED position{};
-    position.Offset = static_cast<DWORD>(at);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(buffer.size() - done, 1u << 30));
-    DWORD count = 0;
-    if (!ReadFile(handle_->file, buffer.data() + done, want, &count, &position)) {
-      const DWORD code = GetLastError();
-      if (code == ERROR_HANDLE_EOF) break;
-      error = win32::SystemErrorText(code);
-      return -1;
-    }
-    if (count == 0) break;
-    done += count;
+std::int64_t RandomAccessFile::readSome(std::uint64_t offset, std::span<std::byte> buffer,
+                                        std::string& error) {
+  OVERLAPPED position{};
+  position.Offset = static_cast<DWORD>(offset);
+  position.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  const DWORD want = static_cast<DWORD>(std::min<size_t>(buffer.size(), 1u << 30));
+  DWORD count = 0;
+  if (!ReadFile(handle_->file, buffer.data(), want, &count, &position)) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_HANDLE_EOF) return 0;
+    error = win32::SystemErrorText(code);
+    return -1;
   }
-  return static_cast<std::int64_t>(done);
+  return count;
 }
 
 }  // namespace platform
