@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "testing/sevenzip_writer.h"
 #include "testing/temp_folder.h"
 #include "testing/zip_writer.h"
 
@@ -369,6 +370,21 @@ const ArchiveFolder& FolderOfFiveRoms() {
     }
     folder.roms = folder.archives;
     return five;
+  }();
+  return made->archives;
+}
+
+const ArchiveFolder& FolderWithManyEmptyFiles() {
+  static const std::unique_ptr<MadeFolder> made = [] {
+    constexpr std::uint64_t kFiles = 16'700'000;
+    constexpr std::size_t kHeaderSize = std::size_t{16} << 20;
+    auto one = std::make_unique<MadeFolder>(1);
+    const std::string path = one->folder.file("empty files.7z");
+    std::ofstream(path, std::ios::binary) << datutil::testing::BuildSevenZipWithPackedHeader(
+        {}, datutil::testing::SevenZipPacking::kCopy,
+        datutil::testing::SevenZipHeaderOfEmptyFiles(kFiles, kHeaderSize));
+    one->archives.archiveBytes = FileSize(path);
+    return one;
   }();
   return made->archives;
 }

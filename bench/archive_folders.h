@@ -41,6 +41,11 @@ const ArchiveFolder& FolderWithFlatRoms();
 // cache of other sources must not slow.
 const ArchiveFolder& FolderOfFiveRoms();
 
+// One 7z archive, "empty files.7z", whose header of 16 MiB lists 16.7 million empty files
+// without names, made once per run: a hostile archive of a few kilobytes once its header is
+// packed, here 16 MiB in LZMA2's stored chunks.
+const ArchiveFolder& FolderWithManyEmptyFiles();
+
 // Eight folder games of one disc image of 4 GB each, 32 GB together, made once per run. The
 // images are sparse: they take no room on the disk, and read as zeros at the speed of memory.
 const ArchiveFolder& FolderOfDiscImages();

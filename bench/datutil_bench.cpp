@@ -161,6 +161,20 @@ void BM_SevenZipTest(benchmark::State& state) {
 }
 BENCHMARK(BM_SevenZipTest)->Apply([](auto* b) { Times(b, 3); });
 
+// A hostile 7z archive, against 7-Zip's own test of it: the memory its header takes.
+void BM_ScanSevenZipManyEmptyFiles(benchmark::State& state) {
+  const bench::ArchiveFolder& folder = bench::FolderWithManyEmptyFiles();
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
+    const ProbeRun run = Probe("hostile", folder.path);
+    state.SetIterationTime(run.seconds);
+    RecordRun("7z empty files", run);
+    const bench::ChildRun test =
+        bench::RunChild({SEVEN_ZIP_PATH, "t", "-bd", "-bso0", folder.path + "/empty files.7z"});
+    bench::Record("7z empty files 7z test peak kB", 0, test.peakKilobytes);
+  }
+}
+BENCHMARK(BM_ScanSevenZipManyEmptyFiles)->Apply([](auto* b) { Times(b, 1); });
+
 void BM_ScanSha1HugeMember(benchmark::State& state) {
   ProbeEachIteration(state, "scan-x", bench::FolderWithHugeMember(), "huge -x");
 }
@@ -318,6 +332,11 @@ void PrintSevenZip() {
   PrintAgainstSevenZipTest("7z scan with -x (SHA-1)", "7z scan -x", 0.75);
   PrintAgainstSevenZipTest("7z scan, headers only", "7z scan", 0.1);
   PrintPeakMemory("Peak memory, 7z scan with -x", "7z scan -x");
+  const double peak = bench::Median("7z empty files peak kB", 0) / 1024;
+  const double floor = bench::Median("7z empty files 7z test peak kB", 0) / 1024;
+  char figures[80];
+  std::snprintf(figures, sizeof figures, "%.0f MB vs 7zz t %.0f MB", peak, floor);
+  bench::PrintTarget("Peak memory, 16.7M empty files", figures, floor > 0 ? peak / floor : 0, 1);
 }
 
 // Generate pressed again on an unchanged folder: the hash cache serves what the first run read.

@@ -6,6 +6,8 @@
 //   datutil_probe inflate FOLDER      the floor of the second: on one thread, inflates every
 //                                     member with zlib a piece at a time and hashes it
 //                                     (SHA-1 from libcrypto, CRC-32 from zlib)
+//   datutil_probe hostile FOLDER      the scan where every game may be left out, as of
+//                                     hostile archives
 //   datutil_probe scan|scan-x FOLDER CACHE
 //                                     the scan as the tool runs it with its hash cache in the
 //                                     folder CACHE: read before the scan, written after it
@@ -155,11 +157,16 @@ void Scan(const fs::path& folder, datutil::ExtraDigest extraDigest, const fs::pa
   }
 }
 
+void ScanHostile(const fs::path& folder) {
+  if (!datutil::ScanFolder(folder, {}).error.empty()) throw std::runtime_error("scan failed");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fputs("usage: datutil_probe scan|scan-x|directories|inflate FOLDER [CACHE]\n", stderr);
+    std::fputs("usage: datutil_probe scan|scan-x|hostile|directories|inflate FOLDER [CACHE]\n",
+               stderr);
     return 2;
   }
   const std::string_view mode = argv[1];
@@ -172,6 +179,8 @@ int main(int argc, char** argv) {
       Scan(folder, datutil::ExtraDigest::kNone, cacheFolder);
     } else if (mode == "scan-x") {
       Scan(folder, datutil::ExtraDigest::kSha1, cacheFolder);
+    } else if (mode == "hostile") {
+      ScanHostile(folder);
     } else if (mode == "directories") {
       Directories(folder);
     } else if (mode == "inflate") {

@@ -1,7 +1,8 @@
 // Parsing a 7z archive's start header and header from arbitrary bytes. Besides not crashing or
 // allocating beyond the input, the parser must give either a reason or a header whose parts
-// agree: every packed stream inside the archive, each file with data one stream, and the
-// streams of each folder adding up to what the folder unpacks to.
+// agree: every packed stream inside the archive, each file with data one stream and never a
+// directory, each name its own, and the streams of each folder adding up to what the folder
+// unpacks to.
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::uint64_t packSize : streams.packSizes) packed += packSize;
   fuzz::Require(packed <= kPackLimit, "the packed streams lie before the header");
   std::size_t withData = 0;
-  for (const datutil::SevenZipEntry& entry : header.entries) withData += entry.hasStream ? 1 : 0;
+  for (const datutil::SevenZipEntry& entry : header.entries) {
+    withData += entry.hasStream ? 1 : 0;
+    fuzz::Require(!entry.hasStream || !entry.isDirectory, "a member with data is a file");
+    fuzz::Require(entry.nameSize != 0 && entry.nameStart <= header.names.size() &&
+                      entry.nameSize <= header.names.size() - entry.nameStart,
+                  "each entry's name lies among the names, none empty");
+  }
   fuzz::Require(header.encoded || withData == streams.streamSizes.size(),
                 "each file with data is one stream");
   fuzz::Require(streams.streamSizes.size() == streams.streamCrcs.size(),

@@ -209,7 +209,7 @@ std::optional<std::vector<CachedMember>> GameReader::cachedMembersOf(
   for (std::size_t i = 0; i < archive.members.size(); ++i) {
     const SevenZipMember& member = archive.members[i];
     if (!member.crcKnown) return std::nullopt;
-    if (!member.isFolder) members.push_back({member.name, member.size, member.crc32, i, {}});
+    if (!member.isDirectory) members.push_back({member.name, member.size, member.crc32, i, {}});
   }
   return members;
 }
@@ -240,7 +240,7 @@ bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
   }
   for (std::size_t i = 0; i < archive.members.size(); ++i) {
     const SevenZipMember& member = archive.members[i];
-    if (member.isFolder) continue;
+    if (member.isDirectory) continue;
     Rom rom{member.name, member.size, member.crc32};
     if (!digests.empty()) digestOf(rom) = std::move(digests[i]);
     game.roms.push_back(std::move(rom));

@@ -33,11 +33,16 @@ enum Property : std::uint8_t {
   kEmptyFile = 0x0F,
   kAnti = 0x10,
   kName = 0x11,
+  kCreationTime = 0x12,
+  kAccessTime = 0x13,
+  kModificationTime = 0x14,
   kWinAttributes = 0x15,
   kEncodedHeader = 0x17,
+  kDummy = 0x19,
 };
 
-constexpr std::uint32_t kAttributeDirectory = 0x10;
+constexpr std::size_t kTimeSize = 8;
+constexpr std::size_t kAttributesSize = 4;
 // 7-Zip itself allows no more streams to a folder; a real one has one to four.
 constexpr std::uint64_t kMaxFolderStreams = 64;
 constexpr std::uint64_t kMaxMethodIdSize = 8;
@@ -355,10 +360,33 @@ void ReadStreamsInfo(Cursor& cursor, std::uint64_t packLimit, SevenZipStreams& s
   }
 }
 
-// Names are UTF-16LE, each ended by a zero; a lone surrogate becomes U+FFFD. Backslashes, which
-// Windows keeps between folders and no Windows name holds, become '/'.
-void ReadNames(std::span<const std::byte> bytes, std::vector<SevenZipEntry>& entries) {
-  if (bytes.size() % 2 != 0) Fail("names damaged: corrupt archive");
+void AppendUtf8(char32_t code, std::string& text) {
+  if (code < 0x80) {
+    text += static_cast<char>(code);
+  } else if (code < 0x800) {
+    text += static_cast<char>(0xC0 | code >> 6);
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    text += static_cast<char>(0xE0 | code >> 12);
+    text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | code >> 18);
+    text += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+    text += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+    text += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// Names are UTF-16LE, each ended by a zero, exactly one a file: a zero too many or too few would
+// give every later file another's name. A lone surrogate becomes U+FFFD. Backslashes, which
+// Windows keeps between folders and no Windows name holds, become '/'. A file without a name
+// has none to give the dat.
+void ReadNames(std::span<const std::byte> bytes, SevenZipHeader& header) {
+  // UTF-8 takes at most half as much again as UTF-16, so every offset fits 32 bits.
+  if (bytes.size() % 2 != 0 || bytes.size() > UINT32_MAX / 2) {
+    Fail("names damaged: corrupt archive");
+  }
   std::size_t at = 0;
   const auto unit = [&] {
     const auto value = static_cast<char16_t>(std::to_integer<unsigned>(bytes[at]) |
@@ -366,59 +394,62 @@ void ReadNames(std::span<const std::byte> bytes, std::vector<SevenZipEntry>& ent
     at += 2;
     return value;
   };
-  for (SevenZipEntry& entry : entries) {
-    std::string& name = entry.name;
+  header.names.reserve(bytes.size() / 2);
+  for (SevenZipEntry& entry : header.entries) {
+    entry.nameStart = static_cast<std::uint32_t>(header.names.size());
     while (true) {
-      if (at == bytes.size()) Fail("names end early: corrupt archive");
+      if (at == bytes.size()) Fail("fewer names than files: corrupt archive");
       char32_t code = unit();
       if (code == 0) break;
       if (code >= 0xD800 && code < 0xDC00 && at < bytes.size()) {
-        const char16_t low = static_cast<char16_t>(std::to_integer<unsigned>(bytes[at]) |
-                                                   std::to_integer<unsigned>(bytes[at + 1]) << 8);
+        const char16_t low = unit();
         if (low >= 0xDC00 && low < 0xE000) {
-          at += 2;
           code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        } else {
+          at -= 2;
         }
       }
       if (code >= 0xD800 && code < 0xE000) code = 0xFFFD;
       if (code == '\\') code = '/';
-      if (code < 0x80) {
-        name += static_cast<char>(code);
-      } else if (code < 0x800) {
-        name += static_cast<char>(0xC0 | code >> 6);
-        name += static_cast<char>(0x80 | (code & 0x3F));
-      } else if (code < 0x10000) {
-        name += static_cast<char>(0xE0 | code >> 12);
-        name += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        name += static_cast<char>(0x80 | (code & 0x3F));
-      } else {
-        name += static_cast<char>(0xF0 | code >> 18);
-        name += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-        name += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-        name += static_cast<char>(0x80 | (code & 0x3F));
-      }
+      AppendUtf8(code, header.names);
     }
+    entry.nameSize = static_cast<std::uint32_t>(header.names.size() - entry.nameStart);
+    if (entry.nameSize == 0) Fail("a file without a name: not supported");
+  }
+  if (at != bytes.size()) Fail("more names than files: corrupt archive");
+}
+
+// A value of a fixed size for each file where defined, such as a time or the attributes: read
+// only to hold the property to its size, since the dat takes none of them.
+void SkipPerFile(Cursor& property, std::uint64_t files, std::size_t size) {
+  const std::vector<bool> defined = ReadDefined(property, files);
+  if (property.byte() != 0) Fail("file properties kept elsewhere: not supported");
+  for (const bool isDefined : defined) {
+    if (isDefined) property.take(size);
   }
 }
 
-void ReadAttributes(Cursor& cursor, std::vector<SevenZipEntry>& entries) {
-  const std::vector<bool> defined = ReadDefined(cursor, entries.size());
-  if (cursor.byte() != 0) Fail("attributes kept elsewhere: not supported");
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (defined[i] && (cursor.uint32() & kAttributeDirectory) != 0) entries[i].isFolder = true;
+// 7-Zip pads its header with zeros to align what follows; anything else there is damage.
+void SkipPadding(Cursor& property) {
+  for (const std::byte pad : property.take(property.left())) {
+    if (pad != std::byte{0}) Fail("padding not zero: corrupt archive");
   }
 }
 
-void ReadFilesInfo(Cursor& cursor, std::vector<SevenZipEntry>& entries) {
-  entries.resize(static_cast<std::size_t>(cursor.count()));
-  std::vector<bool> emptyStream(entries.size());
+// Each property is read whole before any entry is made, so that a header refused takes no
+// memory for its files.
+void ReadFilesInfo(Cursor& cursor, SevenZipHeader& header) {
+  const std::uint64_t files = cursor.count();
+  std::vector<bool> emptyStream(static_cast<std::size_t>(files));
   std::vector<bool> emptyFile;
   std::vector<bool> anti;
   std::size_t empties = 0;
-  for (std::uint8_t id = cursor.byte(); id != kEnd; id = cursor.byte()) {
+  std::optional<std::span<const std::byte>> names;
+  // Property ids are numbers, as 7-Zip reads them; one it does not know it skips.
+  for (std::uint64_t id = cursor.number(); id != kEnd; id = cursor.number()) {
     Cursor property(cursor.take(cursor.number()));
     if (id == kEmptyStream) {
-      emptyStream = ReadBits(property, entries.size());
+      emptyStream = ReadBits(property, files);
       empties = static_cast<std::size_t>(std::count(emptyStream.begin(), emptyStream.end(), true));
     } else if (id == kEmptyFile) {
       emptyFile = ReadBits(property, empties);
@@ -426,28 +457,36 @@ void ReadFilesInfo(Cursor& cursor, std::vector<SevenZipEntry>& entries) {
       anti = ReadBits(property, empties);
     } else if (id == kName) {
       if (property.byte() != 0) Fail("names kept elsewhere: not supported");
-      ReadNames(property.take(property.left()), entries);
+      names = property.take(property.left());
+    } else if (id == kCreationTime || id == kAccessTime || id == kModificationTime) {
+      SkipPerFile(property, files, kTimeSize);
     } else if (id == kWinAttributes) {
-      ReadAttributes(property, entries);
+      SkipPerFile(property, files, kAttributesSize);
+    } else if (id == kDummy) {
+      SkipPadding(property);
+    } else {
+      property.take(property.left());
     }
+    if (property.left() != 0) Fail("file property longer than its contents: corrupt archive");
   }
+  if (files != 0 && !names) Fail("a file without a name: not supported");
+  header.entries.resize(static_cast<std::size_t>(files));
   std::size_t empty = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    SevenZipEntry& entry = entries[i];
+  for (std::size_t i = 0; i < header.entries.size(); ++i) {
     if (!emptyStream[i]) continue;
+    SevenZipEntry& entry = header.entries[i];
     entry.hasStream = false;
-    // An empty stream is a folder unless it is marked an empty file.
-    const bool file = empty < emptyFile.size() && emptyFile[empty];
-    entry.isFolder = !file;
+    entry.isDirectory = !(empty < emptyFile.size() && emptyFile[empty]);
     entry.isAnti = empty < anti.size() && anti[empty];
     ++empty;
   }
+  if (names) ReadNames(*names, header);
 }
 
 void ReadHeader(Cursor& cursor, std::uint64_t packLimit, SevenZipHeader& header) {
   std::uint8_t id = cursor.byte();
   if (id == kArchiveProperties) {
-    while (cursor.byte() != kEnd) cursor.take(cursor.number());
+    while (cursor.number() != kEnd) cursor.take(cursor.number());
     id = cursor.byte();
   }
   if (id == kAdditionalStreamsInfo) Fail("additional streams: not supported");
@@ -456,7 +495,7 @@ void ReadHeader(Cursor& cursor, std::uint64_t packLimit, SevenZipHeader& header)
     id = cursor.byte();
   }
   if (id == kFilesInfo) {
-    ReadFilesInfo(cursor, header.entries);
+    ReadFilesInfo(cursor, header);
     id = cursor.byte();
   }
   if (id != kEnd) Fail("header out of order: corrupt archive");

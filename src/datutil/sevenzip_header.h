@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The parts of a 7z archive's header that tell what it holds, as 7zFormat.txt describes them:
@@ -68,11 +69,15 @@ struct SevenZipStreams {
   std::vector<std::optional<std::uint32_t>> streamCrcs;
 };
 
+// A file, folder or deletion as the header lists it. Its name lies in SevenZipHeader::names;
+// an entry takes a few bytes, so that a header listing millions of empty files stays small.
 struct SevenZipEntry {
-  std::string name;  // UTF-8, with '/' between folders
-  bool hasStream = true;
-  bool isFolder = false;
-  bool isAnti = false;  // marks a deletion in an update: neither file nor folder
+  std::uint32_t nameStart = 0;
+  std::uint32_t nameSize = 0;
+  bool hasStream : 1 = true;
+  // No stream and not an empty file, as 7-Zip has it: a file's attributes do not count.
+  bool isDirectory : 1 = false;
+  bool isAnti : 1 = false;  // marks a deletion in an update: neither file nor directory
 };
 
 struct SevenZipHeader {
@@ -80,7 +85,11 @@ struct SevenZipHeader {
   bool encoded = false;
   SevenZipStreams streams;
   std::vector<SevenZipEntry> entries;
+  std::string names;  // every entry's name, UTF-8 with '/' between folders, one after another
   std::string error;  // why the header cannot be read; empty when it can
+  std::string_view name(const SevenZipEntry& entry) const {
+    return std::string_view(names).substr(entry.nameStart, entry.nameSize);
+  }
 };
 
 // Parses the next header. Packed streams must lie after the start header and before

@@ -2,19 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
+#include "datutil/sevenzip_reader.h"
 #include "testing/sevenzip_writer.h"
+#include "testing/temp_folder.h"
 #include "testing/zip_writer.h"
 
 namespace datutil {
 namespace {
 
 using testing::BuildSevenZip;
+using testing::BuildSevenZipWithPackedHeader;
 using testing::SevenZipHeaderOf;
 using testing::SevenZipNumber;
 using testing::SevenZipPacking;
 using testing::SevenZipTestEntry;
+using namespace std::string_literals;
 
 std::span<const std::byte> Bytes(const std::string& text) {
   return std::as_bytes(std::span(text.data(), text.size()));
@@ -59,10 +64,10 @@ TEST(SevenZipHeaderTest, ListsFilesFoldersAndEmptyFilesWithTheirStreams) {
   const SevenZipHeader header = Parse(SevenZipHeaderOf(kEntries, SevenZipPacking::kLzma2Stored));
   ASSERT_EQ(header.error, "");
   ASSERT_EQ(header.entries.size(), 5u);
-  EXPECT_EQ(header.entries[4].name, "ünï 😀.txt");
-  EXPECT_TRUE(header.entries[1].isFolder);
+  EXPECT_EQ(header.name(header.entries[4]), "ünï 😀.txt");
+  EXPECT_TRUE(header.entries[1].isDirectory);
   EXPECT_FALSE(header.entries[1].hasStream);
-  EXPECT_FALSE(header.entries[2].isFolder);
+  EXPECT_FALSE(header.entries[2].isDirectory);
   EXPECT_FALSE(header.entries[2].hasStream);
   EXPECT_TRUE(header.entries[3].hasStream);
   ASSERT_EQ(header.streams.folders.size(), 1u);
@@ -109,6 +114,95 @@ TEST(SevenZipHeaderTest, CountsBeyondTheHeadersSizeAreRefused) {
         ParseSevenZipHeader(Bytes(hostile.header), kSevenZipStartSize + 100);
     EXPECT_EQ(header.error, hostile.error) << hostile.what;
   }
+}
+
+// A member is a directory by 7-Zip's rule alone: no stream, and not an empty file. The
+// directory attribute on a file with data, or on an empty file, leaves it a file.
+TEST(SevenZipHeaderTest, OnlyAnEmptyStreamThatIsNoEmptyFileIsADirectory) {
+  constexpr std::uint32_t kDirectoryAttribute = 0x10;
+  const std::vector<SevenZipTestEntry> entries = {
+      {.name = "data", .data = "bytes", .attributes = kDirectoryAttribute},
+      {.name = "empty", .attributes = kDirectoryAttribute},
+      {.name = "folder", .isFolder = true, .attributes = kDirectoryAttribute},
+      {.name = "folder without attributes", .isFolder = true},
+  };
+  const SevenZipHeader header = Parse(SevenZipHeaderOf(entries, SevenZipPacking::kCopy));
+  ASSERT_EQ(header.error, "");
+  ASSERT_EQ(header.entries.size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(header.name(header.entries[i]), entries[i].name);
+    EXPECT_EQ(header.entries[i].isDirectory, entries[i].isFolder) << entries[i].name;
+  }
+}
+
+std::string NamesProperty(const std::string& utf16) {
+  return "\x11"s + SevenZipNumber(utf16.size() + 1) + '\0' + utf16;
+}
+
+// The file properties of two empty files as 7-Zip reads them: names that name each file
+// exactly, zeros for padding, property ids read as numbers, each property its size exactly.
+TEST(SevenZipHeaderTest, FilePropertiesAreReadAsSevenZipReadsThem) {
+  const std::string empties = "\x0E\x01\xC0\x0F\x01\xC0"s;
+  const std::string names = NamesProperty("a\0\0\0b\0\0\0"s);
+  const struct {
+    const char* what;
+    std::string properties;
+    const char* error;
+  } cases[] = {
+      {"sound", empties + names, ""},
+      {"zero padding", empties + "\x19\x02\0\0"s + names, ""},
+      {"an unknown property", empties + "\x30\x02\xAB\xCD"s + names, ""},
+      {"a NUL too many inside", empties + NamesProperty("a\0\0\0\0\0b\0\0\0"s),
+       "a file without a name: not supported"},
+      {"a NUL too many at the end", empties + NamesProperty("a\0\0\0b\0\0\0\0\0"s),
+       "more names than files: corrupt archive"},
+      {"a NUL too few", empties + NamesProperty("a\0b\0\0\0"s),
+       "fewer names than files: corrupt archive"},
+      {"no names", empties, "a file without a name: not supported"},
+      {"padding not zero", empties + "\x19\x02\0\x01"s + names,
+       "padding not zero: corrupt archive"},
+      {"property id 0xFF, a number of 8 more bytes", empties + "\xFF\x02\xAB\xCD"s + names,
+       "a file without a name: not supported"},
+      {"attributes past their values", empties + "\x15\x0B\x01\0"s + std::string(9, '\0') + names,
+       "file property longer than its contents: corrupt archive"},
+      {"empty streams past their bits", "\x0E\x02\xC0\0\x0F\x01\xC0"s + names,
+       "file property longer than its contents: corrupt archive"},
+  };
+  for (const auto& test : cases) {
+    const SevenZipHeader header = Parse("\x01\x05\x02"s + test.properties + "\0\0"s);
+    EXPECT_EQ(header.error, test.error) << test.what;
+    if (header.error.empty()) {
+      EXPECT_EQ(header.names, "ab") << test.what;
+    }
+  }
+  EXPECT_EQ(Parse(testing::SevenZipHeaderOfEmptyFiles(1000, 4096)).error,
+            "a file without a name: not supported");
+}
+
+// The packed header's bytes are held to its CRC once decoded: a byte flipped in a name, which
+// decodes and parses as well as the sound one, is damage.
+TEST(SevenZipHeaderTest, AFlipInsideThePackedHeaderFailsItsCrc) {
+  const platform::TempFolder folder;
+  SevenZipBuffers buffers;
+  const auto read = [&](const std::string& bytes) {
+    const std::string path = folder.file("archive.7z");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    std::string error;
+    const auto file = platform::RandomAccessFile::Open(path, error);
+    if (!file) throw std::runtime_error(error);
+    return ReadSevenZipArchive(*file, buffers);
+  };
+  const std::string sound = BuildSevenZipWithPackedHeader(kEntries, SevenZipPacking::kCopy);
+  const SevenZipArchive archive = read(sound);
+  ASSERT_EQ(archive.error, "");
+  ASSERT_EQ(archive.members.size(), kEntries.size());
+  EXPECT_EQ(archive.members[0].name, "a.bin");
+  std::size_t data = 0;
+  for (const SevenZipTestEntry& entry : kEntries) data += entry.data.size();
+  const std::string plain = SevenZipHeaderOf(kEntries, SevenZipPacking::kCopy);
+  std::string flipped = sound;
+  flipped[kSevenZipStartSize + data + 3 + plain.find("a\0.\0b\0i\0n\0"s)] = 'z';
+  EXPECT_EQ(read(flipped).error, "header's CRC fails: corrupt archive");
 }
 
 }  // namespace

@@ -89,10 +89,10 @@ SevenZipArchive ReadSevenZipArchive(platform::RandomAccessFile& file, SevenZipBu
   archive.members.reserve(header.entries.size());
   std::size_t folder = 0;
   stream = 0;
-  for (SevenZipEntry& entry : header.entries) {
+  for (const SevenZipEntry& entry : header.entries) {
     if (entry.isAnti) continue;
-    SevenZipMember member{std::move(entry.name)};
-    member.isFolder = entry.isFolder;
+    SevenZipMember member{std::string(header.name(entry))};
+    member.isDirectory = entry.isDirectory;
     if (entry.hasStream) {
       while (streams.streamsInFolder[folder] == stream - archive.firstStreams[folder]) ++folder;
       member.size = streams.streamSizes[stream];

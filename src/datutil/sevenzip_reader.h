@@ -24,7 +24,7 @@ struct SevenZipMember {
   std::uint64_t size = 0;
   std::uint32_t crc32 = 0;
   bool crcKnown = true;  // false when the header holds none: only decoding tells it
-  bool isFolder = false;
+  bool isDirectory = false;
   std::size_t folder = kNoFolder;  // whose unpacked bytes hold it; none for an empty file
   std::size_t stream = 0;          // its place among all the archive's streams
 };

@@ -63,8 +63,8 @@ TEST_F(SevenZipReaderTest, ListsEachMemberAndDecodesItsBytes) {
     ASSERT_EQ(archive.members.size(), 5u);
     EXPECT_EQ(archive.members[2].name, "folder/empty.bin");
     EXPECT_EQ(archive.members[2].folder, kNoFolder);
-    EXPECT_FALSE(archive.members[2].isFolder);
-    EXPECT_TRUE(archive.members[1].isFolder);
+    EXPECT_FALSE(archive.members[2].isDirectory);
+    EXPECT_TRUE(archive.members[1].isDirectory);
     EXPECT_EQ(archive.members[3].size, 150000u);
     EXPECT_EQ(archive.members[3].crc32, testing::Crc32(kEntries[3].data));
     const std::map<std::string, std::string> expected = {

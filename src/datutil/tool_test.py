@@ -620,6 +620,37 @@ class SevenZip(unittest.TestCase):
         _, games = read_listinfo(read_text(self.path("7z.dat")))
         self.assertEqual(list(games), ["sound"])
 
+    def test_a_member_with_data_and_the_directory_attribute_is_a_rom(self):
+        content = self.path("attribute")
+        os.makedirs(content)
+        with open(os.path.join(content, "rom.bin"), "wb") as file:
+            file.write(rom_like(4, 1000))
+        archive = self.path(os.path.join("games", "attribute.7z"))
+        subprocess.run(["7zz", "a", "-bd", "-bso0", "-mhc=off", archive, "rom.bin"], cwd=content,
+                       check=True)
+        with open(archive, "rb") as file:
+            data = bytearray(file.read())
+        # The plain header ends with the one file's attributes, then two ends.
+        offset, size = struct.unpack("<QQ", data[12:28])
+        header = 32 + offset
+        self.assertEqual(data[header + size - 10:header + size - 8], b"\x15\x06")
+        attributes = struct.unpack("<I", data[header + size - 6:header + size - 2])[0]
+        data[header + size - 6:header + size - 2] = struct.pack("<I", attributes | 0x10)
+        data[28:32] = struct.pack("<I", zlib.crc32(data[header:header + size]))
+        data[8:12] = struct.pack("<I", zlib.crc32(data[12:32]))
+        with open(archive, "wb") as file:
+            file.write(data)
+        listed = subprocess.run(["7zz", "l", "-slt", "-ba", archive], capture_output=True,
+                                text=True, check=True).stdout
+        fields = dict(line.split(" = ", 1) for line in listed.splitlines() if " = " in line)
+        self.assertTrue(fields["Attributes"].startswith("D"), fields)
+        self.assertEqual(list(extracted_sha1s(archive, self.path("x"))), ["rom.bin"])
+        run, _ = self.run_on()
+        self.assertEqual(run.status, 1, run.stderr)
+        _, games = read_listinfo(read_text(self.path("7z.dat")))
+        self.assertEqual(games["attribute"], {"rom.bin": {"name": "rom.bin", "size": fields["Size"],
+                                                          "crc": fields["CRC"].lower()}})
+
     def test_a_7z_and_a_zip_of_one_name_clash_as_two_zips_do(self):
         with zipfile.ZipFile(self.path(os.path.join("games", "lzma.zip")), "w") as archive:
             archive.writestr("rom.bin", b"zipped")

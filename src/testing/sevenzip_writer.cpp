@@ -10,10 +10,7 @@ namespace {
 
 constexpr std::size_t kStoredChunk = 65536;
 
-std::string Packed(const std::vector<SevenZipTestEntry>& entries, SevenZipPacking packing) {
-  std::string data;
-  for (const SevenZipTestEntry& entry : entries) data += entry.data;
-  if (packing == SevenZipPacking::kCopy) return data;
+std::string StoredChunks(const std::string& data) {
   std::string chunks;
   for (std::size_t at = 0; at < data.size(); at += kStoredChunk) {
     const std::size_t size = std::min(kStoredChunk, data.size() - at);
@@ -23,6 +20,12 @@ std::string Packed(const std::vector<SevenZipTestEntry>& entries, SevenZipPackin
     chunks += data.substr(at, size);
   }
   return chunks + '\0';
+}
+
+std::string Packed(const std::vector<SevenZipTestEntry>& entries, SevenZipPacking packing) {
+  std::string data;
+  for (const SevenZipTestEntry& entry : entries) data += entry.data;
+  return packing == SevenZipPacking::kCopy ? data : StoredChunks(data);
 }
 
 std::string Bits(const std::vector<bool>& bits) {
@@ -64,6 +67,31 @@ std::string Property(char id, const std::string& data) {
   property += SevenZipNumber(data.size());
   property += data;
   return property;
+}
+
+// Written only for the entries that give theirs.
+std::string Attributes(const std::vector<SevenZipTestEntry>& entries) {
+  std::vector<bool> defined;
+  std::string values;
+  for (const SevenZipTestEntry& entry : entries) {
+    defined.push_back(entry.attributes.has_value());
+    if (entry.attributes) Put32(values, *entry.attributes);
+  }
+  if (values.empty()) return {};
+  std::string property(1, '\0');  // not all defined
+  property += Bits(defined);
+  property += '\0';  // not kept elsewhere
+  return Property('\x15', property + values);
+}
+
+std::string Archive(const std::string& packed, const std::string& next) {
+  std::string start;
+  Put64(start, packed.size());
+  Put64(start, next.size());
+  Put32(start, Crc32(next));
+  std::string archive("7z\xBC\xAF\x27\x1C\x00\x04", 8);
+  Put32(archive, Crc32(start));
+  return archive + start + packed + next;
 }
 
 }  // namespace
@@ -118,6 +146,7 @@ std::string SevenZipHeaderOf(const std::vector<SevenZipTestEntry>& entries,
       put({Property('\x0E', Bits(emptyStream)), Property('\x0F', Bits(emptyFile))});
     }
     put({Property('\x11', Utf16Names(entries))});
+    put({Attributes(entries)});
   }
   put({std::string(2, '\0')});
   return header;
@@ -125,15 +154,41 @@ std::string SevenZipHeaderOf(const std::vector<SevenZipTestEntry>& entries,
 
 std::string BuildSevenZip(const std::vector<SevenZipTestEntry>& entries, SevenZipPacking packing,
                           const std::optional<std::string>& header) {
-  const std::string packed = Packed(entries, packing);
-  const std::string next = header.value_or(SevenZipHeaderOf(entries, packing));
-  std::string start;
-  Put64(start, packed.size());
-  Put64(start, next.size());
-  Put32(start, Crc32(next));
-  std::string archive("7z\xBC\xAF\x27\x1C\x00\x04", 8);
-  Put32(archive, Crc32(start));
-  return archive + start + packed + next;
+  return Archive(Packed(entries, packing), header.value_or(SevenZipHeaderOf(entries, packing)));
+}
+
+std::string BuildSevenZipWithPackedHeader(const std::vector<SevenZipTestEntry>& entries,
+                                          SevenZipPacking packing,
+                                          const std::optional<std::string>& header) {
+  const std::string data = Packed(entries, packing);
+  const std::string plain = header.value_or(SevenZipHeaderOf(entries, packing));
+  const std::string packedHeader = StoredChunks(plain);
+  std::string next;
+  const auto put = [&](std::initializer_list<std::string> parts) {
+    for (const std::string& part : parts) next += part;
+  };
+  put({"\x17\x06", SevenZipNumber(data.size()), SevenZipNumber(1), "\x09",
+       SevenZipNumber(packedHeader.size()), std::string(1, '\0')});
+  put({"\x07\x0B", SevenZipNumber(1), std::string(1, '\0'), SevenZipNumber(1),
+       std::string("\x21\x21\x01\x18", 4)});
+  put({"\x0C", SevenZipNumber(plain.size()), "\x0A\x01"});
+  Put32(next, Crc32(plain));
+  put({std::string(2, '\0')});
+  return Archive(data + packedHeader, next);
+}
+
+std::string SevenZipHeaderOfEmptyFiles(std::uint64_t files, std::size_t size) {
+  std::string header("\x01\x05");
+  header += SevenZipNumber(files);
+  const std::string allSet((files + 7) / 8, '\xFF');
+  header += Property('\x0E', allSet);
+  header += Property('\x0F', allSet);
+  const std::size_t end = 2;  // the files' end and the header's
+  const std::size_t padding = size - header.size() - end;
+  // The padding's own id and size are part of it.
+  header += Property('\x19', std::string(padding - 1 - SevenZipNumber(padding).size(), '\0'));
+  header += std::string(end, '\0');
+  return header;
 }
 
 }  // namespace datutil::testing
