@@ -1965,26 +1965,30 @@ class LinuxCache(Cache):
 
     def test_a_rom_written_through_a_mapping_gives_the_dat_no_cache_gives(self):
         """As a BitTorrent client writes its pieces: the first write to a clean page stamps the
-        file, later ones only once the page is written back, and on tmpfs never."""
+        file, later ones only once the page is written back, which on tmpfs never comes."""
         arguments = ExpectedDats.CASES[1][0][:-1]  # with -x
         on_disk = self.path("games")
         in_memory = tempfile.mkdtemp(prefix="datutil-mapped-", dir="/dev/shm")
         self.addCleanup(shutil.rmtree, in_memory, True)
         shutil.copytree(on_disk, os.path.join(in_memory, "games"))
         time.sleep(2.2)
-        # The margin the system's writeback sets, not the tests' two seconds.
+        # On the disk, the margin the kernel's writeback sets, not the tests' two seconds. On
+        # tmpfs no margin would do, as its pages are never written back: the tests' stands.
         settled_late = cache_environment(self.cache_home)
         settled_late.pop("DATDESK_TEST_RACY_MARGIN")
-        for source in (on_disk, os.path.join(in_memory, "games")):
+        for source, environment in ((on_disk, settled_late),
+                                    (os.path.join(in_memory, "games"),
+                                     cache_environment(self.cache_home))):
             with self.subTest(source=source):
                 self.assertEqual(self.run_cached(*arguments, source).status, 0)
                 rom = os.path.join(source, "Folder Game", "a&b 'c'.bin")
                 with open(rom, "r+b") as file, mmap.mmap(file.fileno(), 0) as mapped:
                     for written in (b"WXYZ", b"ABCD"):
                         mapped[:4] = written
-                        # Past the tests' margin: only the writeback's keeps it from the cache.
+                        # Past the tests' margin, so that only the writeback's margin, or
+                        # tmpfs left untrusted, keeps it from the cache.
                         time.sleep(2.2)
-                        cached = run_tool(self.folder, arguments + [source], settled_late)
+                        cached = run_tool(self.folder, arguments + [source], environment)
                         self.assertEqual(cached.status, 0, cached.stderr)
                         dat = read_text(self.path(ExpectedDats.CASES[1][1]))
                         self.assertEqual(self.run_tool("--no-cache", *arguments, source).status, 0)

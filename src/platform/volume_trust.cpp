@@ -8,7 +8,7 @@ namespace {
 
 // Each keeps its inode numbers on disk and sets the change time from the system's clock on
 // every change of content or status, a write through a mapping too once the page is written
-// back (tmpfs never stamps such a write). README gives each one's reason.
+// back (tmpfs stamps only the first). README gives each one's reason.
 constexpr std::array<std::uint64_t, 6> kLinuxMagics = {
     0xEF53,      // ext2, ext3, ext4
     0x58465342,  // xfs
