@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -248,14 +249,15 @@ void BM_ScanSmallArchivesColdTwice(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanSmallArchivesColdTwice)->Apply([](auto* b) { Times(b, 5); });
 
-// A cache as full as its bound lets it be, of another source's folder files: 64 MB that a
-// scan of any other folder must not read.
-void FillWithAnotherSourcesCache(const std::string& cacheFolder) {
+// A cache as full as its bound lets it be, of source's folder files: 64 MB that a scan of any
+// other folder must not read, and that a folder which shrank to a few files must not read
+// again after its first run.
+void FillWithFullCache(const std::string& cacheFolder, const std::string& source) {
   const auto now = datutil::HashCache::Clock::now();
   const std::int64_t dayAgo = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                   (now - std::chrono::hours(24)).time_since_epoch())
                                   .count();
-  datutil::HashCache cache(now);
+  datutil::HashCache cache(now, datutil::kRacyMargin);
   constexpr std::size_t kEntryBytes = 48 + 1 + 1 + 8 + 4 + 1;  // a folder file without -x
   for (std::uint64_t inode = 0; inode < (datutil::kMaxHashCacheBytes - 32) / kEntryBytes; ++inode) {
     cache.recordFile(
@@ -263,25 +265,27 @@ void FillWithAnotherSourcesCache(const std::string& cacheFolder) {
         datutil::ExtraDigest::kNone, {static_cast<std::uint32_t>(inode), ""});
   }
   std::filesystem::create_directories(cacheFolder);
-  std::ofstream(datutil::HashCacheFileIn(cacheFolder, "/another/source"), std::ios::binary)
-      << cache.bytes();
+  std::ofstream(datutil::HashCacheFileIn(cacheFolder, source), std::ios::binary) << cache.bytes();
 }
 
-// Five ROMs scanned again, beside a full cache of another folder and beside none: the two
-// alternate, so that other work on the machine weighs on both alike. A first run each, once
-// the ROMs have aged past the racy margin, gives both the five ROMs' own cache.
+// Five ROMs scanned again, beside a full cache of another folder, after a full cache of their
+// own folder when it held a million files, and beside none: the three alternate, so that other
+// work on the machine weighs on all alike. A first run each, once the ROMs have aged past the
+// racy margin, gives each the five ROMs' own cache.
 void BM_ScanBesideAFullCache(benchmark::State& state) {
   const bench::ArchiveFolder& folder = bench::FolderOfFiveRoms();
   const std::string empty = HashCacheFolder("beside an empty cache");
   const std::string full = HashCacheFolder("beside a full cache");
-  FillWithAnotherSourcesCache(full);
+  const std::string shrunk = HashCacheFolder("after a full cache");
+  FillWithFullCache(full, "/another/source");
+  FillWithFullCache(shrunk, folder.path);
   std::this_thread::sleep_for(datutil::kRacyMargin + std::chrono::seconds(1));
-  Probe("scan", folder.path, empty);
-  Probe("scan", folder.path, full);
+  for (const std::string& cache : {empty, full, shrunk}) Probe("scan", folder.path, cache);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the benchmark's loop idiom
     double seconds = 0;
     for (const auto& [figure, cache] : {std::pair{"five roms beside an empty cache", empty},
-                                        std::pair{"five roms beside a full cache", full}}) {
+                                        std::pair{"five roms beside a full cache", full},
+                                        std::pair{"five roms after a full cache", shrunk}}) {
       ::sync();
       const ProbeRun run = Probe("scan", folder.path, cache);
       RecordRun(figure, run);
@@ -366,6 +370,14 @@ void PrintSecondRuns() {
   std::snprintf(figures, sizeof figures, "peak %.1f MB vs %.1f MB beside an empty one", fullPeak,
                 emptyPeak);
   bench::PrintAddedAtMost("  its memory", figures, fullPeak - emptyPeak, 16, " MB");
+  const double shrunk = bench::Median("five roms after a full cache", 0);
+  std::snprintf(figures, sizeof figures, "%.1f ms vs %.1f ms after an empty one", shrunk * 1000,
+                empty * 1000);
+  bench::PrintAddedAtMost("Five ROMs after a full 64 MB cache", figures, shrunk - empty, 0.1, " s");
+  const double shrunkPeak = bench::Median("five roms after a full cache peak kB", 0) / 1024;
+  std::snprintf(figures, sizeof figures, "peak %.1f MB vs %.1f MB after an empty one", shrunkPeak,
+                emptyPeak);
+  bench::PrintAddedAtMost("  its memory", figures, shrunkPeak - emptyPeak, 16, " MB");
   const double discs = bench::Median("discs again", 0);
   std::snprintf(figures, sizeof figures, "%.0f ms for 32 GB (first %.1f s)", discs * 1000,
                 bench::Median("discs first", 0));
@@ -429,6 +441,9 @@ void PrintTargets() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The probes' caches take a file two seconds old as settled, as the tests' do, so that a
+  // folder just made need not wait the minute a write through a mapping may take to show.
+  setenv("DATDESK_TEST_RACY_MARGIN", "2", 1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
   benchmark::RunSpecifiedBenchmarks();

@@ -141,7 +141,7 @@ void Inflate(const fs::path& folder) {
 }
 
 void Scan(const fs::path& folder, datutil::ExtraDigest extraDigest, const fs::path& cacheFolder) {
-  datutil::HashCache cache(datutil::HashCache::Clock::now());
+  datutil::HashCache cache(datutil::HashCache::Clock::now(), datutil::RunRacyMargin());
   datutil::ScanOptions options{.extraDigest = extraDigest};
   const fs::path cacheFile =
       cacheFolder.empty() ? fs::path() : datutil::HashCacheFileIn(cacheFolder, folder);

@@ -159,6 +159,8 @@ add_executable(datutil_tests
 )
 target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing GTest::gtest
   GTest::gtest_main)
+# A cache names the DatDesk that wrote it: its test knows which one that is.
+target_compile_definitions(datutil_tests PRIVATE DATDESK_VERSION="${PROJECT_VERSION}")
 gtest_discover_tests(datutil_tests
   PROPERTIES ENVIRONMENT "DATDESK_CACHE_FOLDER=${test_cache_folder}" TIMEOUT ${test_timeout}
   DISCOVERY_TIMEOUT ${test_discovery_timeout}

@@ -124,6 +124,7 @@ bool GameReader::readArchive(const Job& job, Game& game, Outcome& outcome) {
     return false;
   }
   outcome.filesRead.push_back(archive->identity());
+  if (cache_ != nullptr) cache_->saw(archive->stamp());
   if (watchForDisk_) archive->noticeDiskWaits();
   const ZipDirectory directory = ReadZipDirectory(*archive);
   waitedOnDisk_ = waitedOnDisk_ || archive->waitedOnDisk();
@@ -225,6 +226,7 @@ bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
     return false;
   }
   outcome.filesRead.push_back(file->identity());
+  if (cache_ != nullptr) cache_->saw(file->stamp());
   if (watchForDisk_) file->noticeDiskWaits();
   SevenZipArchive archive = ReadSevenZipArchive(*file, sevenZip_);
   waitedOnDisk_ = waitedOnDisk_ || file->waitedOnDisk();

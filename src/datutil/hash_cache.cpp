@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 #include <span>
 #include <tuple>
 #include <utility>
@@ -18,7 +19,6 @@
 namespace datutil {
 namespace {
 
-constexpr std::array<char, 8> kMagic = {'D', 'a', 't', 'D', 's', 'k', 'H', 'C'};
 constexpr std::uint32_t kVersion = 2;
 constexpr std::size_t kHeaderSize = 32;
 constexpr std::size_t kMinMemberSize = 2 + 8 + 4 + 8 + 1;
@@ -129,10 +129,10 @@ std::uint32_t DatDeskVersionMark() { return Crc32Of("DatDesk " DATDESK_VERSION);
 // The body of a whole cache of this version, or nothing.
 std::optional<std::string_view> BodyOf(std::string_view bytes, std::uint64_t& count) {
   Reader header(bytes.substr(0, kHeaderSize));
-  if (bytes.size() < kHeaderSize || !std::equal(kMagic.begin(), kMagic.end(), bytes.begin())) {
+  if (bytes.size() < kHeaderSize || !bytes.starts_with(kHashCacheMagic)) {
     return std::nullopt;
   }
-  header.skip(kMagic.size());
+  header.skip(kHashCacheMagic.size());
   std::uint64_t version = 0;
   std::uint64_t length = 0;
   std::uint64_t crc = 0;
@@ -163,9 +163,16 @@ std::size_t HashCache::KeyHash::operator()(const Key& key) const {
   return hash;
 }
 
-HashCache::HashCache(Clock::time_point scanStart, std::function<bool()> stopRequested)
-    : scanStartNanoseconds_(SinceEpoch(scanStart)),
-      scanStartSeconds_(scanStartNanoseconds_ / kNanosecondsPerSecond),
+// A margin longer than the time since 1970 leaves every change racy, without overflow.
+HashCache::HashCache(Clock::time_point scanStart, Clock::duration racyMargin,
+                     std::function<bool()> stopRequested)
+    : scanStartSeconds_(SinceEpoch(scanStart) / kNanosecondsPerSecond),
+      settledBeforeNanoseconds_(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(racyMargin).count() >=
+                  SinceEpoch(scanStart)
+              ? std::numeric_limits<std::int64_t>::min()
+              : SinceEpoch(scanStart) -
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(racyMargin).count()),
       stopRequested_(std::move(stopRequested)) {}
 
 bool HashCache::serves(const platform::RandomAccessFile& file) {
@@ -200,14 +207,27 @@ bool HashCache::stopped(std::uint64_t done) const {
 }
 
 bool HashCache::racy(const platform::FileStamp& stamp) const {
-  const std::int64_t safelyBefore =
-      scanStartNanoseconds_ - std::chrono::nanoseconds(kRacyMargin).count();
-  return stamp.modified >= safelyBefore || stamp.changed >= safelyBefore;
+  return stamp.modified >= settledBeforeNanoseconds_ || stamp.changed >= settledBeforeNanoseconds_;
 }
 
 HashCache::Entry* HashCache::find(const Key& key) {
   const auto found = entries_.find(key);
   return found == entries_.end() ? nullptr : &found->second;
+}
+
+// Whatever the run asks of the file, its entries of every kind are kept.
+void HashCache::markSeen(const platform::FileStamp& stamp) {
+  if (entries_.empty()) return;
+  for (const bool isArchive : {false, true}) {
+    for (const ExtraDigest digest : {ExtraDigest::kNone, ExtraDigest::kSha1, ExtraDigest::kMd5}) {
+      if (Entry* entry = find({stamp, isArchive, digest})) entry->kept = true;
+    }
+  }
+}
+
+void HashCache::saw(const platform::FileStamp& stamp) {
+  const std::lock_guard lock(mutex_);
+  markSeen(stamp);
 }
 
 void HashCache::markUsed(Entry& entry) {
@@ -218,6 +238,7 @@ void HashCache::markUsed(Entry& entry) {
 
 std::optional<CachedFile> HashCache::file(const platform::FileStamp& stamp, ExtraDigest digest) {
   const std::lock_guard lock(mutex_);
+  markSeen(stamp);
   Entry* entry = find({stamp, false, digest});
   if (entry == nullptr) return std::nullopt;
   markUsed(*entry);
@@ -228,6 +249,7 @@ std::optional<std::vector<std::string>> HashCache::memberDigests(
     const platform::FileStamp& stamp, ExtraDigest digest,
     const std::vector<CachedMember>& directory) {
   const std::lock_guard lock(mutex_);
+  markSeen(stamp);
   Entry* entry = find({stamp, true, digest});
   if (entry == nullptr || entry->members.size() != directory.size()) return std::nullopt;
   std::vector<std::string> digests;
@@ -266,12 +288,19 @@ void HashCache::recordArchive(const platform::FileStamp& stamp, ExtraDigest dige
   if (fits) record({stamp, true, digest}, {0, {}, std::move(members)});
 }
 
+bool HashCache::changed() const {
+  if (changed_) return true;
+  const std::lock_guard lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [](const auto& held) { return !held.second.kept; });
+}
+
 std::size_t HashCache::size() const {
   const std::lock_guard lock(mutex_);
   return entries_.size();
 }
 
-bool HashCache::readEntries(std::string_view body, std::uint64_t count, bool take) {
+bool HashCache::readEntries(std::string_view body, std::uint64_t count, bool take, Saved saved) {
   Reader reader(body);
   for (std::uint64_t at = 0; at < count; ++at) {
     if (stopped(at)) return false;
@@ -287,6 +316,7 @@ bool HashCache::readEntries(std::string_view body, std::uint64_t count, bool tak
     key.isArchive = isArchive == 1;
     key.digest = static_cast<ExtraDigest>(digest);
     entry.lastUsed = std::min(static_cast<std::int64_t>(lastUsed), scanStartSeconds_);
+    entry.kept = saved == Saved::kMeanwhile;
     if (key.isArchive) {
       std::uint64_t members = 0;
       if (!reader.number(members, 4) || members > reader.left() / kMinMemberSize) return false;
@@ -308,14 +338,14 @@ bool HashCache::readEntries(std::string_view body, std::uint64_t count, bool tak
 }
 
 // Read twice, first only to check it whole, so that a full cache is never held twice.
-bool HashCache::merge(std::string_view bytes) {
+bool HashCache::merge(std::string_view bytes, Saved saved) {
   std::uint64_t count = 0;
   const std::optional<std::string_view> body = BodyOf(bytes, count);
-  if (!body || !readEntries(*body, count, false)) return false;
+  if (!body || !readEntries(*body, count, false, saved)) return false;
   const std::lock_guard lock(mutex_);
   // Room for a whole file at once, but never a rehash of a full cache, which no stop breaks.
   if (entries_.empty()) entries_.reserve(count);
-  return readEntries(*body, count, true);
+  return readEntries(*body, count, true, saved);
 }
 
 std::string HashCache::bytes(std::size_t maxBytes) const {
@@ -326,7 +356,7 @@ std::string HashCache::bytes(std::size_t maxBytes) const {
       std::chrono::duration_cast<std::chrono::seconds>(kHashCacheUnusedFor).count();
   std::vector<const std::pair<const Key, Entry>*> kept;
   for (const auto& held : entries_) {
-    if (held.second.lastUsed >= unusedSince) kept.push_back(&held);
+    if (held.second.kept && held.second.lastUsed >= unusedSince) kept.push_back(&held);
   }
   if (stopped(0)) return {};
   std::stable_sort(kept.begin(), kept.end(), [](const auto* a, const auto* b) {
@@ -362,7 +392,7 @@ std::string HashCache::bytes(std::size_t maxBytes) const {
     body += encoded;
     ++count;
   }
-  std::string bytes(kMagic.begin(), kMagic.end());
+  std::string bytes(kHashCacheMagic);
   Writer header(bytes);
   header.number(kVersion, 4);
   header.number(count, 4);

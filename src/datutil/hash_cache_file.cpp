@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/file.h"
 #include "platform/hidden_name.h"
 #include "platform/left_replacements.h"
+#include "platform/volume_trust.h"
 
 namespace datutil {
 namespace {
@@ -40,8 +43,10 @@ unsigned long WriterOfTempFile(std::string_view name) {
   return platform::ReplacementWriter(name);
 }
 
-bool IsCacheFile(std::string_view name) {
-  return name.starts_with(kFilePrefix) && name.ends_with(kFileSuffix);
+// By its name and by how it starts: a folder named by DATDESK_CACHE_FOLDER may hold others'.
+bool IsCacheFile(const fs::path& folder, const std::string& name) {
+  return name.starts_with(kFilePrefix) && name.ends_with(kFileSuffix) &&
+         platform::FileStartIn(folder, name, kHashCacheMagic.size()) == kHashCacheMagic;
 }
 
 // What a killed run left goes at once; of the sources' files, those no run wrote for the
@@ -57,7 +62,7 @@ void TidyFolder(const fs::path& folder, const std::string& kept) {
   for (platform::FolderFileFacts& file : files) {
     const unsigned long writer = WriterOfTempFile(file.name);
     const bool leftByADeadRun = platform::LeftByAGoneRun(writer);
-    const bool isCache = IsCacheFile(file.name);
+    const bool isCache = IsCacheFile(folder, file.name);
     const bool unused = isCache && file.name != kept && file.modified < unusedSince;
     if (leftByADeadRun || unused) {
       platform::RemoveFileIn(folder, file.name);
@@ -82,16 +87,26 @@ std::string NotOwnNote(const fs::path& path, const std::string& why, bool isFold
 // Takes in what the cache file holds, where its folder and it are the user's alone; else
 // returns the note that says whose they are.
 std::string MergeSaved(const fs::path& file, const platform::PrivateFolder& folder,
-                       HashCache& cache, const std::function<bool()>& stopRequested) {
+                       HashCache& cache, HashCache::Saved saved,
+                       const std::function<bool()>& stopRequested) {
   if (!folder.notOwn.empty()) return NotOwnNote(file.parent_path(), folder.notOwn, true);
   const platform::PrivateFileRead read =
       platform::ReadPrivateFile(file, kMaxHashCacheBytes, stopRequested);
   if (!read.notOwn.empty()) return NotOwnNote(file, read.notOwn, false);
-  if (read.error.empty() && !read.missing) cache.merge(read.bytes);
+  if (read.error.empty() && !read.missing) cache.merge(read.bytes, saved);
   return {};
 }
 
 }  // namespace
+
+std::chrono::nanoseconds RunRacyMargin() {
+  if (const char* seconds = std::getenv("DATDESK_TEST_RACY_MARGIN")) {
+    return std::chrono::seconds(std::strtoll(seconds, nullptr, 10));
+  }
+  const std::optional<std::chrono::seconds> lag = platform::MappedWriteLag();
+  if (!lag) return std::chrono::nanoseconds::max();
+  return std::max<std::chrono::nanoseconds>(kRacyMargin, *lag);
+}
 
 fs::path HashCacheFileIn(const fs::path& folder, const fs::path& source) {
   fs::path full = fs::absolute(source).lexically_normal();
@@ -111,7 +126,8 @@ fs::path HashCacheFile(const fs::path& source) {
 
 std::string LoadHashCache(const fs::path& file, HashCache& cache,
                           const std::function<bool()>& stopRequested) {
-  return MergeSaved(file, platform::TakePrivateFolder(file.parent_path()), cache, stopRequested);
+  return MergeSaved(file, platform::TakePrivateFolder(file.parent_path()), cache,
+                    HashCache::Saved::kBeforeTheRun, stopRequested);
 }
 
 std::string SaveHashCache(const fs::path& file, HashCache& cache,
@@ -120,7 +136,9 @@ std::string SaveHashCache(const fs::path& file, HashCache& cache,
   const auto stopped = [&stopRequested] { return stopRequested && stopRequested(); };
   const platform::PrivateFolder folder = platform::TakePrivateFolder(file.parent_path());
   if (folder.notOwn.empty() && !folder.error.empty()) return folder.error;
-  if (std::string note = MergeSaved(file, folder, cache, stopRequested); !note.empty()) {
+  if (std::string note =
+          MergeSaved(file, folder, cache, HashCache::Saved::kMeanwhile, stopRequested);
+      !note.empty()) {
     return note;
   }
   const std::string bytes = cache.bytes();

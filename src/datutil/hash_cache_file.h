@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,6 +23,13 @@ std::filesystem::path HashCacheFile(const std::filesystem::path& source);
 std::filesystem::path HashCacheFileIn(const std::filesystem::path& folder,
                                       const std::filesystem::path& source);
 
+// The racy margin of a run's cache: the longer of kRacyMargin and the time the system may take
+// to stamp a write through a shared mapping (platform::MappedWriteLag), so that a file such a
+// write may still be changing is read whole and not recorded; where nothing bounds that time,
+// no file is recorded. DATDESK_TEST_RACY_MARGIN, a count of seconds, sets it in its place: the
+// tests, whose files are made a moment before the runs, need not wait a minute for them.
+std::chrono::nanoseconds RunRacyMargin();
+
 // Reads at most the cache's bound: a missing, unreadable, truncated or foreign file, or one
 // whose reading a stop cut short, leaves the cache as it was. Returns what the log notes when
 // the file or its folder is another user's or others may write it, which is then neither read
@@ -33,7 +41,8 @@ std::string LoadHashCache(const std::filesystem::path& file, HashCache& cache,
 // no run ever leaves half a file, and a link at its name is replaced, never followed. A cache
 // that neither recorded nor used anything is not written; nor is one whose stop came before
 // it took its place. Then removes what runs that died while saving left, and the files of
-// other sources that no run wrote for the cache's time or that pass the folder's bound.
+// other sources that no run wrote for the cache's time or that pass the folder's bound: only
+// files that start as a cache does, so that a folder shared with others loses nothing else.
 // Returns why it was not written, or empty text.
 std::string SaveHashCache(const std::filesystem::path& file, HashCache& cache,
                           const std::function<bool()>& stopRequested = {});

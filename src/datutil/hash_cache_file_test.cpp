@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "testing/temp_folder.h"
 
@@ -44,15 +45,15 @@ TEST(HashCacheFileTest, EachSourceHasAFileOfItsOwn) {
 TEST(HashCacheFileTest, SavingTakesInWhatAnotherRunSavedMeanwhile) {
   const platform::TempFolder temp;
   const fs::path file = HashCacheFileIn(temp.file("cache"), "games");
-  HashCache first(kScanStart);
-  HashCache second(kScanStart);
+  HashCache first(kScanStart, kRacyMargin);
+  HashCache second(kScanStart, kRacyMargin);
   ASSERT_EQ(LoadHashCache(file, first), "");
   ASSERT_EQ(LoadHashCache(file, second), "");
   second.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
   ASSERT_EQ(SaveHashCache(file, second), "");
   first.recordFile(OldStamp(2), ExtraDigest::kNone, {2, ""});
   ASSERT_EQ(SaveHashCache(file, first), "");
-  HashCache reread(kScanStart);
+  HashCache reread(kScanStart, kRacyMargin);
   ASSERT_EQ(LoadHashCache(file, reread), "");
   EXPECT_TRUE(reread.file(OldStamp(1), ExtraDigest::kNone));
   EXPECT_TRUE(reread.file(OldStamp(2), ExtraDigest::kNone));
@@ -61,30 +62,34 @@ TEST(HashCacheFileTest, SavingTakesInWhatAnotherRunSavedMeanwhile) {
 TEST(HashCacheFileTest, AStopBeforeTheCacheTookItsPlaceWritesNothing) {
   const platform::TempFolder temp;
   const fs::path file = HashCacheFileIn(temp.path(), "games");
-  HashCache cache(kScanStart);
+  HashCache cache(kScanStart, kRacyMargin);
   cache.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
   EXPECT_NE(SaveHashCache(file, cache, [] { return true; }), "");
   EXPECT_EQ(FilesIn(temp.path()), 0u) << "neither the cache nor its hidden file";
 }
 
 // Other sources' files go when no run wrote them for the cache's time, and the oldest first
-// while the folder passes its bound; the saved one stays whatever its size.
+// while the folder passes its bound; the saved one stays whatever its size. A file that does
+// not start as a cache is someone else's, whatever its name, and stays.
 TEST(HashCacheFileTest, SavingKeepsTheFolderWithinItsBound) {
   const platform::TempFolder temp;
-  const auto made = [&](const std::string& name, std::uint64_t size, std::chrono::seconds age) {
+  const auto made = [&](const std::string& name, std::uint64_t size, std::chrono::seconds age,
+                        std::string_view start = kHashCacheMagic) {
     std::string path = temp.file(name);
-    std::ofstream(path).put('x');
+    std::ofstream(path) << start;
     fs::resize_file(path, size);  // sparse: it takes no room
     fs::last_write_time(path, fs::file_time_type::clock::now() - age);
     return path;
   };
   const std::uint64_t half = kMaxHashCacheFolderBytes / 2;
-  const std::string unused = made("datutil-0.cache", 1, kHashCacheUnusedFor + 24h);
+  const std::string unused = made("datutil-0.cache", 32, kHashCacheUnusedFor + 24h);
   const std::string oldest = made("datutil-1.cache", half, 48h);
   const std::string newer = made("datutil-2.cache", half, 24h);
-  const std::string olderVersion = made("datutil.cache", 1, 1h);
+  const std::string olderVersion = made("datutil.cache", 32, 1h);
   const std::string notTheCaches = made("other.bin", half, kHashCacheUnusedFor + 48h);
-  HashCache cache(kScanStart);
+  const std::string someoneElses =
+      made("datutil-3.cache", 32, kHashCacheUnusedFor + 48h, "someone else's");
+  HashCache cache(kScanStart, kRacyMargin);
   cache.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
   const fs::path file = HashCacheFileIn(temp.path(), "games");
   ASSERT_EQ(SaveHashCache(file, cache), "");
@@ -94,6 +99,7 @@ TEST(HashCacheFileTest, SavingKeepsTheFolderWithinItsBound) {
   EXPECT_TRUE(fs::exists(newer));
   EXPECT_TRUE(fs::exists(olderVersion)) << "within the bound, and written within its time";
   EXPECT_TRUE(fs::exists(notTheCaches));
+  EXPECT_TRUE(fs::exists(someoneElses));
 }
 
 }  // namespace

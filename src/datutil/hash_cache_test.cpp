@@ -42,7 +42,7 @@ const std::vector<CachedMember> kDirectory = {Member("a.bin", 1, 0), Member("b.b
 
 // A cache holding a folder file, its SHA-1 and MD5 forms, and an archive.
 std::string SavedCache() {
-  HashCache cache(kScanStart);
+  HashCache cache(kScanStart, kRacyMargin);
   cache.recordFile(OldStamp(1), ExtraDigest::kNone, {0x352441c2, ""});
   cache.recordFile(OldStamp(1), ExtraDigest::kSha1, {0x352441c2, kSha1});
   cache.recordFile(OldStamp(2), ExtraDigest::kMd5, {5, kMd5});
@@ -52,7 +52,7 @@ std::string SavedCache() {
 }
 
 TEST(HashCacheTest, WhatWasSavedIsFoundByItsWholeStampAndDigestKind) {
-  HashCache cache(kScanStart + 1h);
+  HashCache cache(kScanStart + 1h, kRacyMargin);
   ASSERT_TRUE(cache.merge(SavedCache()));
   EXPECT_EQ(cache.size(), 4u);
   const auto sha1 = cache.file(OldStamp(1), ExtraDigest::kSha1);
@@ -71,7 +71,7 @@ TEST(HashCacheTest, WhatWasSavedIsFoundByItsWholeStampAndDigestKind) {
 
 // A file put in the place of another, or changed in any way its stamp shows, is read again.
 TEST(HashCacheTest, AnyChangeToTheStampMisses) {
-  HashCache cache(kScanStart);
+  HashCache cache(kScanStart, kRacyMargin);
   ASSERT_TRUE(cache.merge(SavedCache()));
   const std::vector<std::pair<const char*, void (*)(platform::FileStamp&)>> changes = {
       {"another volume", [](platform::FileStamp& s) { ++s.volume; }},
@@ -94,7 +94,7 @@ TEST(HashCacheTest, AnyChangeToTheStampMisses) {
 }
 
 TEST(HashCacheTest, AnArchiveWhoseDirectorySaysOtherwiseMisses) {
-  HashCache cache(kScanStart);
+  HashCache cache(kScanStart, kRacyMargin);
   ASSERT_TRUE(cache.merge(SavedCache()));
   const std::vector<std::pair<const char*, std::vector<CachedMember>>> directories = {
       {"another CRC-32", {Member("a.bin", 1, 0), Member("b.bin", 9, 80)}},
@@ -109,24 +109,36 @@ TEST(HashCacheTest, AnArchiveWhoseDirectorySaysOtherwiseMisses) {
   }
 }
 
-// Within the margin of the scan's start, or after it, a file may change again in the same
-// tick of its clock without its stamp showing it.
-TEST(HashCacheTest, AFileChangedAboutWhenTheScanStartedIsNotRecorded) {
-  const std::vector<
-      std::pair<const char*, std::pair<std::chrono::nanoseconds, std::chrono::nanoseconds>>>
-      times = {{"written in the margin", {1s, 1h}},
-               {"its status changed in the margin", {1h, 1999ms}},
-               {"written after the start", {-1s, 1h}},
-               {"written just before the margin", {2001ms, 2001ms}}};
-  for (const auto& [what, beforeStart] : times) {
-    SCOPED_TRACE(what);
-    HashCache cache(kScanStart);
+// Within the margin of the scan's start, or after it, a file may change again without its
+// stamp showing it: in the same tick of its clock, or through a mapping not yet written back.
+TEST(HashCacheTest, AFileChangedWithinTheMarginOfTheScansStartIsNotRecorded) {
+  struct Case {
+    const char* what;
+    std::chrono::nanoseconds margin;
+    std::chrono::nanoseconds modifiedBefore;
+    std::chrono::nanoseconds changedBefore;
+    bool recorded;
+  };
+  const auto unbounded = std::chrono::nanoseconds::max();
+  const std::vector<Case> cases = {
+      {"written in the margin", kRacyMargin, 1s, 1h, false},
+      {"its status changed in the margin", kRacyMargin, 1h, 1999ms, false},
+      {"written after the start", kRacyMargin, -1s, 1h, false},
+      {"written just before the margin", kRacyMargin, 2001ms, 2001ms, true},
+      {"changed in a writeback's margin", 60s, 1h, 59s, false},
+      {"changed before a writeback's margin", 60s, 61s, 61s, true},
+      {"changed a year ago, where nothing bounds the margin", unbounded, 24h * 365, 24h * 365,
+       false},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    HashCache cache(kScanStart, test.margin);
     platform::FileStamp stamp = OldStamp(1);
-    stamp.modified = NanosecondsBefore(beforeStart.first);
-    stamp.changed = NanosecondsBefore(beforeStart.second);
+    stamp.modified = NanosecondsBefore(test.modifiedBefore);
+    stamp.changed = NanosecondsBefore(test.changedBefore);
     cache.recordFile(stamp, ExtraDigest::kNone, {1, ""});
     cache.recordArchive(stamp, ExtraDigest::kSha1, {});
-    EXPECT_EQ(cache.size(), beforeStart.first > 2s && beforeStart.second > 2s ? 2u : 0u);
+    EXPECT_EQ(cache.size(), test.recorded ? 2u : 0u);
   }
 }
 
@@ -145,26 +157,26 @@ void PutCount(std::string& bytes, std::uint32_t count) {
 TEST(HashCacheTest, ATruncatedCorruptOrForeignFileIsIgnoredWhole) {
   const std::string saved = SavedCache();
   for (std::size_t length = 0; length < saved.size(); ++length) {
-    HashCache cache(kScanStart);
+    HashCache cache(kScanStart, kRacyMargin);
     EXPECT_FALSE(cache.merge(saved.substr(0, length))) << length;
     EXPECT_EQ(cache.size(), 0u);
   }
   for (std::size_t at = 0; at < saved.size(); ++at) {
     std::string damaged = saved;
     damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
-    HashCache cache(kScanStart);
+    HashCache cache(kScanStart, kRacyMargin);
     EXPECT_FALSE(cache.merge(damaged)) << at;
     EXPECT_EQ(cache.size(), 0u);
   }
   std::string longer = saved + "x";
-  EXPECT_FALSE(HashCache(kScanStart).merge(longer));
+  EXPECT_FALSE(HashCache(kScanStart, kRacyMargin).merge(longer));
 }
 
 // A cache of one archive entry, whose fields lie at known places: after the header and the
 // stamp, whether it is an archive at 80, the digest's kind at 81, the count of members at 90,
 // and the first member's digest's length after its name, size, CRC-32 and offset.
 std::string OneArchiveCache() {
-  HashCache cache(kScanStart);
+  HashCache cache(kScanStart, kRacyMargin);
   cache.recordArchive(OldStamp(3), ExtraDigest::kSha1, {{"a.bin", 3, 1, 0, kSha1}});
   return cache.bytes();
 }
@@ -223,27 +235,40 @@ TEST(HashCacheTest, AHostileFileWithAGoodChecksumIsIgnoredWhole) {
   };
   for (const auto& [what, bytes] : hostile) {
     SCOPED_TRACE(what);
-    HashCache cache(kScanStart);
+    HashCache cache(kScanStart, kRacyMargin);
     EXPECT_FALSE(cache.merge(bytes));
     EXPECT_EQ(cache.size(), 0u);
   }
 }
 
+// A new DatDesk may read the same files otherwise: the header names the one that wrote it.
+TEST(HashCacheTest, TheHeaderNamesTheDatDeskThatWroteIt) {
+  const std::string saved = SavedCache();
+  std::uint32_t mark = 0;
+  for (int at = 3; at >= 0; --at) {
+    mark = mark << 8 | static_cast<unsigned char>(saved[28 + static_cast<std::size_t>(at)]);
+  }
+  const std::string_view version = "DatDesk " DATDESK_VERSION;
+  EXPECT_EQ(mark, Crc32(0, std::as_bytes(std::span(version.data(), version.size()))));
+}
+
 // A clock set wrong when a cache was written cannot keep its entries for ever.
 TEST(HashCacheTest, ALastUseInTheFutureCountsAsNow) {
-  HashCache future(kScanStart + 24h * 365);
+  HashCache future(kScanStart + 24h * 365, kRacyMargin);
   future.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
-  HashCache now(kScanStart);
+  HashCache now(kScanStart, kRacyMargin);
   ASSERT_TRUE(now.merge(future.bytes()));
-  HashCache later(kScanStart + kHashCacheUnusedFor + 1s);
+  now.saw(OldStamp(1));
+  HashCache later(kScanStart + kHashCacheUnusedFor + 1s, kRacyMargin);
   ASSERT_TRUE(later.merge(now.bytes()));
-  HashCache reread(kScanStart + kHashCacheUnusedFor + 1s);
+  later.saw(OldStamp(1));
+  HashCache reread(kScanStart + kHashCacheUnusedFor + 1s, kRacyMargin);
   ASSERT_TRUE(reread.merge(later.bytes()));
   EXPECT_EQ(reread.size(), 0u) << "kept as if last used a year from now";
 }
 
 TEST(HashCacheTest, AStoppedCacheTakesAndGivesNothing) {
-  HashCache stopped(kScanStart + 1h, [] { return true; });
+  HashCache stopped(kScanStart + 1h, kRacyMargin, [] { return true; });
   EXPECT_FALSE(stopped.merge(SavedCache()));
   EXPECT_EQ(stopped.size(), 0u);
   stopped.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
@@ -251,32 +276,36 @@ TEST(HashCacheTest, AStoppedCacheTakesAndGivesNothing) {
 }
 
 TEST(HashCacheTest, MergingKeepsTheNewerEntryAndTakesTheOthers) {
-  HashCache mine(kScanStart + 1h);
+  HashCache mine(kScanStart + 1h, kRacyMargin);
   mine.recordFile(OldStamp(1), ExtraDigest::kSha1, {9, std::string(40, 'f')});
   ASSERT_TRUE(mine.merge(SavedCache()));
   EXPECT_EQ(mine.size(), 4u);
   EXPECT_EQ(mine.file(OldStamp(1), ExtraDigest::kSha1)->crc32, 9u);
 }
 
-// A cache that neither served nor learnt anything needs no writing.
+// A cache that neither served nor learnt anything, and holds only files the scan saw, needs
+// no writing.
 TEST(HashCacheTest, OnlyUseOrARecordChangesTheCache) {
-  HashCache cache(kScanStart + 1h);
+  HashCache cache(kScanStart + 1h, kRacyMargin);
   ASSERT_TRUE(cache.merge(SavedCache()));
+  for (const std::uint64_t inode : {2, 3}) cache.saw(OldStamp(inode));
+  EXPECT_FALSE(cache.file(OldStamp(1), ExtraDigest::kMd5));
   EXPECT_FALSE(cache.file(OldStamp(9), ExtraDigest::kNone));
   EXPECT_FALSE(cache.changed());
   EXPECT_TRUE(cache.file(OldStamp(1), ExtraDigest::kNone));
   EXPECT_TRUE(cache.changed());
-  HashCache recording(kScanStart);
+  HashCache recording(kScanStart, kRacyMargin);
   recording.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
   EXPECT_TRUE(recording.changed());
 }
 
 // What no run has used for the bound's time is dropped when the cache is saved.
 TEST(HashCacheTest, EntriesUnusedForTheBoundsTimeAreDropped) {
-  HashCache later(kScanStart + kHashCacheUnusedFor + 1s);
+  HashCache later(kScanStart + kHashCacheUnusedFor + 1s, kRacyMargin);
   ASSERT_TRUE(later.merge(SavedCache()));
+  for (const std::uint64_t inode : {1, 3}) later.saw(OldStamp(inode));
   ASSERT_TRUE(later.file(OldStamp(2), ExtraDigest::kMd5));  // used again: kept
-  HashCache reread(kScanStart + kHashCacheUnusedFor + 2s);
+  HashCache reread(kScanStart + kHashCacheUnusedFor + 2s, kRacyMargin);
   ASSERT_TRUE(reread.merge(later.bytes()));
   EXPECT_EQ(reread.size(), 1u);
   EXPECT_TRUE(reread.file(OldStamp(2), ExtraDigest::kMd5));
@@ -284,17 +313,40 @@ TEST(HashCacheTest, EntriesUnusedForTheBoundsTimeAreDropped) {
 
 // Over the cap in bytes, the entries used longest ago go first.
 TEST(HashCacheTest, OverTheCapTheEntriesUsedLongestAgoAreDropped) {
-  HashCache first(kScanStart);
+  HashCache first(kScanStart, kRacyMargin);
   first.recordFile(OldStamp(1), ExtraDigest::kNone, {1, ""});
-  HashCache second(kScanStart + 1h);
+  HashCache second(kScanStart + 1h, kRacyMargin);
   ASSERT_TRUE(second.merge(first.bytes()));
+  second.saw(OldStamp(1));
   second.recordFile(OldStamp(2), ExtraDigest::kNone, {2, ""});
   second.recordFile(OldStamp(3), ExtraDigest::kNone, {3, ""});
   const std::size_t entryBytes = (second.bytes().size() - 32) / 3;
-  HashCache reread(kScanStart + 1h);
+  HashCache reread(kScanStart + 1h, kRacyMargin);
   ASSERT_TRUE(reread.merge(second.bytes(32 + 2 * entryBytes)));
   EXPECT_EQ(reread.size(), 2u);
   EXPECT_FALSE(reread.file(OldStamp(1), ExtraDigest::kNone));
+}
+
+// A folder that shrank keeps no entries of the files it lost: what the run saved before is
+// kept only for the files it saw, in any way and of any digest; what other runs saved while it
+// ran, as they saw it.
+TEST(HashCacheTest, EntriesOfFilesTheScanDidNotSeeAreDropped) {
+  HashCache cache(kScanStart + 1h, kRacyMargin);
+  ASSERT_TRUE(cache.merge(SavedCache()));
+  EXPECT_TRUE(cache.changed()) << "it holds entries the scan did not see";
+  EXPECT_FALSE(cache.file(OldStamp(1), ExtraDigest::kMd5));  // seen, though asked another digest
+  cache.saw(OldStamp(3));
+  HashCache meanwhile(kScanStart, kRacyMargin);
+  meanwhile.recordFile(OldStamp(4), ExtraDigest::kNone, {4, ""});
+  ASSERT_TRUE(cache.merge(meanwhile.bytes(), HashCache::Saved::kMeanwhile));
+  HashCache reread(kScanStart + 1h, kRacyMargin);
+  ASSERT_TRUE(reread.merge(cache.bytes()));
+  EXPECT_EQ(reread.size(), 4u);
+  EXPECT_TRUE(reread.file(OldStamp(1), ExtraDigest::kNone));
+  EXPECT_TRUE(reread.file(OldStamp(1), ExtraDigest::kSha1));
+  EXPECT_FALSE(reread.file(OldStamp(2), ExtraDigest::kMd5)) << "a file the scan did not see";
+  EXPECT_TRUE(reread.memberDigests(OldStamp(3), ExtraDigest::kSha1, kDirectory));
+  EXPECT_TRUE(reread.file(OldStamp(4), ExtraDigest::kNone));
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ class CacheUse {
  public:
   CacheUse(const Options& options, const StopRequest& stop)
       : stopRequested_([&stop] { return stop.requested(); }),
-        cache_(HashCache::Clock::now(), stopRequested_),
+        cache_(HashCache::Clock::now(), RunRacyMargin(), stopRequested_),
         file_(options.useCache ? HashCacheFile(platform::PathFromUtf8(options.source)) : "") {
     try {
       if (!file_.empty()) notOwn_ = LoadHashCache(file_, cache_, stopRequested_);

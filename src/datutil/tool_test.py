@@ -19,6 +19,7 @@ import atexit
 import errno
 import hashlib
 import json
+import mmap
 import os
 import pty
 import re
@@ -65,13 +66,15 @@ TOOL, CRLF = OPTIONS.tool, OPTIONS.crlf
 def cache_environment(folder):
     """The environment that gives the tool the hash cache's folder in folder: XDG_CACHE_HOME on
     Linux; on Windows DATDESK_CACHE_FOLDER (as Wine names the Unix path), since Wine sets
-    LOCALAPPDATA itself."""
+    LOCALAPPDATA itself. The cache takes a file changed two seconds before a run as settled, as
+    for a clock's tick alone, so that the tests wait two seconds for their files to age, not the
+    minute a write through a mapping may take to show."""
     if not CRLF:
-        environment = dict(os.environ, XDG_CACHE_HOME=folder)
+        environment = dict(os.environ, XDG_CACHE_HOME=folder, DATDESK_TEST_RACY_MARGIN="2")
         environment.pop("DATDESK_CACHE_FOLDER", None)
         return environment
-    return dict(os.environ, DATDESK_CACHE_FOLDER="Z:" + os.path.join(folder, "datdesk")
-                .replace("/", "\\"))
+    return dict(os.environ, DATDESK_TEST_RACY_MARGIN="2",
+                DATDESK_CACHE_FOLDER="Z:" + os.path.join(folder, "datdesk").replace("/", "\\"))
 
 
 # No run of the tests ever reads or writes the user's own hash cache.
@@ -1961,6 +1964,12 @@ class Cache(FixtureTest):
                                 for line in self.log_lines()), self.log_lines())
             self.assertEqual(self.log_lines()[-1], "written: " + case[1])
 
+    def test_a_run_whose_dat_is_not_written_writes_no_cache(self):
+        os.makedirs(self.path("a folder"))
+        run = self.run_cached("-x", "-o", "a folder", "games")
+        self.assertEqual(run.status, 2, run.stderr)
+        self.assertFalse(os.path.exists(self.cache_folder()) and os.listdir(self.cache_folder()))
+
     def test_runs_at_once_on_one_cache_leave_it_whole(self):
         # Each in a folder of its own, as the runs of different dats share their folder's log.
         runs = []
@@ -2070,6 +2079,45 @@ class LinuxCache(Cache):
         os.chmod(cache_file, 0o644)
         self.assert_neither_read_nor_written(case, self.cache_folder(), "owned by another user")
         os.chmod(self.cache_folder(), 0o777)  # so that the test can remove it
+
+    def test_a_saved_cache_is_private_whatever_the_old_files_mode(self):
+        case = ExpectedDats.CASES[1]
+        self.run_cached(*case[0])
+        os.chmod(self.cache_file(), 0o644)
+        self.assert_writes(case, self.run_cached(*case[0]), self.files_read_whole("games", True))
+        self.assertEqual(stat.S_IMODE(os.stat(self.cache_file()).st_mode), 0o600)
+
+    def test_a_rom_written_through_a_mapping_gives_the_dat_no_cache_gives(self):
+        """As a BitTorrent client writes its pieces: the first write to a clean page stamps the
+        file, later ones only once the page is written back, which on tmpfs never comes."""
+        arguments = ExpectedDats.CASES[1][0][:-1]  # with -x
+        on_disk = self.path("games")
+        in_memory = tempfile.mkdtemp(prefix="datutil-mapped-", dir="/dev/shm")
+        self.addCleanup(shutil.rmtree, in_memory, True)
+        shutil.copytree(on_disk, os.path.join(in_memory, "games"))
+        time.sleep(2.2)
+        # On the disk, the margin the kernel's writeback sets, not the tests' two seconds. On
+        # tmpfs no margin would do, as its pages are never written back: the tests' stands.
+        settled_late = cache_environment(self.cache_home)
+        settled_late.pop("DATDESK_TEST_RACY_MARGIN")
+        for source, environment in ((on_disk, settled_late),
+                                    (os.path.join(in_memory, "games"),
+                                     cache_environment(self.cache_home))):
+            with self.subTest(source=source):
+                self.assertEqual(self.run_cached(*arguments, source).status, 0)
+                rom = os.path.join(source, "Folder Game", "a&b 'c'.bin")
+                with open(rom, "r+b") as file, mmap.mmap(file.fileno(), 0) as mapped:
+                    for written in (b"WXYZ", b"ABCD"):
+                        mapped[:4] = written
+                        # Past the tests' margin, so that only the writeback's margin, or
+                        # tmpfs left untrusted, keeps it from the cache.
+                        time.sleep(2.2)
+                        cached = run_tool(self.folder, arguments + [source], environment)
+                        self.assertEqual(cached.status, 0, cached.stderr)
+                        dat = read_text(self.path(ExpectedDats.CASES[1][1]))
+                        self.assertEqual(self.run_tool("--no-cache", *arguments, source).status, 0)
+                        self.assertEqual(dat, read_text(self.path(ExpectedDats.CASES[1][1])),
+                                         written)
 
     def test_what_a_run_killed_while_saving_left_is_removed_by_a_later_run(self):
         case = ExpectedDats.CASES[1]

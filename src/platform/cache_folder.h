@@ -21,7 +21,8 @@ std::filesystem::path UserCacheFolder();
 // owners are not checked there.
 
 // Makes the folder, and the folders above it, where missing; the folder itself only for its
-// user (0700 on Linux). One of the user's that others may read or enter is made private.
+// user (0700 on Linux, whatever the umask). One of the user's that others may read or enter is
+// made private.
 // Returns why it is not the user's alone, when it is not, or why it cannot be made.
 struct PrivateFolder {
   std::string notOwn;  // another user's, or others may write it: never read or written
@@ -52,6 +53,11 @@ struct FolderFileFacts {
   std::int64_t modified = 0;
 };
 std::vector<FolderFileFacts> FilesInFolder(const std::filesystem::path& folder);
+
+// The first bytes of a file in the folder, at most size, not through a link; empty when it
+// cannot be read.
+std::string FileStartIn(const std::filesystem::path& folder, const std::string& name,
+                        std::size_t size);
 
 // Removes a file in the folder, a link itself rather than what it leads to; false when it is
 // still there.

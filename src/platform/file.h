@@ -38,7 +38,8 @@ enum class NewFileMode { kUsual, kPrivate };
 // Replaces a file's content as one step, from bytes written a piece at a time: they go to a
 // new file beside it, which takes its place only once all is written and flushed, so a
 // failure leaves the old file byte for byte. A symlink is written through to its target
-// unless it is to be replaced itself; an existing file keeps its permissions. Dropped without
+// unless it is to be replaced itself; an existing file keeps its permissions, but for a
+// private one, which stays its user's alone whatever the old file allowed. Dropped without
 // commit(), it leaves the old file.
 // Only a regular file is ever replaced: a FIFO, socket or device in its place, or at the end
 // of its link, stays as it is, and nothing is written.
@@ -58,6 +59,7 @@ class FileReplacement {
  private:
   std::string targetPath_;
   LinkAtPath linkAtPath_;
+  NewFileMode newFileMode_ = NewFileMode::kUsual;
   std::string tempPath_;
   int fd_ = -1;
   std::string error_;  // why it failed; empty while all goes well

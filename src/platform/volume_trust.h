@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,18 @@ struct Volume {
 bool LinuxFileSystemKeepsStamps(std::uint64_t magic);
 // The name GetVolumeInformation gives ("NTFS"), and whether the volume lies on another machine.
 bool WindowsFileSystemKeepsStamps(std::string_view fileSystemName, bool remote);
+
+// How long a write through a shared mapping may go without showing in the file's times, as a
+// BitTorrent client's that writes its pieces so: none when nothing bounds it. Linux stamps the
+// file at the first write to a clean page, and the page stays writable, unstamped, until it
+// is written back; Windows stamps such a write when it pleases. README gives the figures.
+std::optional<std::chrono::seconds> MappedWriteLag();
+// Linux's from /proc/sys/vm's dirty_expire_centisecs and dirty_writeback_centisecs, apart from
+// reading them: a page is written back once it is older than the first, at the next of the
+// flusher's wakes that the second sets apart; unbounded when either is unknown or the flusher
+// never wakes (0). Never less than a minute, which also covers a clock's tick.
+std::optional<std::chrono::seconds> LinuxMappedWriteLag(
+    std::optional<std::int64_t> expireCentiseconds,
+    std::optional<std::int64_t> writebackCentiseconds);
 
 }  // namespace platform

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 
 namespace platform {
 namespace {
@@ -27,6 +26,21 @@ std::string NotOwn(const struct stat& status) {
   if (status.st_uid != geteuid()) return "owned by another user";
   if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "writable by others";
   return {};
+}
+
+// Each folder down to the given one that is missing is made for its user alone, whatever the
+// umask: one above the cache that others could write would let them put another in its place.
+int MakeFolders(const std::filesystem::path& folder) {
+  std::filesystem::path made;
+  for (const std::filesystem::path& part : folder) {
+    made /= part;
+    if (mkdir(made.c_str(), 0700) == 0) {
+      chmod(made.c_str(), 0700);
+    } else if (errno != EEXIST) {
+      return errno;
+    }
+  }
+  return 0;
 }
 
 // A piece at a time, so that a stop is seen between them, and the memory is touched only as
@@ -69,10 +83,8 @@ std::filesystem::path UserCacheFolder() {
 
 PrivateFolder TakePrivateFolder(const std::filesystem::path& folder) {
   PrivateFolder taken;
-  std::error_code error;
-  std::filesystem::create_directories(folder.parent_path(), error);
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    taken.error = std::strerror(errno);
+  if (const int error = MakeFolders(folder); error != 0) {
+    taken.error = std::strerror(error);
     return taken;
   }
   struct stat status {};
@@ -128,6 +140,18 @@ std::vector<FolderFileFacts> FilesInFolder(const std::filesystem::path& folder) 
   }
   closedir(listing);
   return files;
+}
+
+std::string FileStartIn(const std::filesystem::path& folder, const std::string& name,
+                        std::size_t size) {
+  std::string start(size, '\0');
+  const int fd =
+      open((folder / name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const ssize_t count = pread(fd, start.data(), size, 0);
+  close(fd);
+  start.resize(count < 0 ? 0 : static_cast<std::size_t>(count));
+  return start;
 }
 
 bool RemoveFileIn(const std::filesystem::path& folder, const std::string& name) {

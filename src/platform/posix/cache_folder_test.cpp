@@ -1,11 +1,14 @@
 #include "platform/cache_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "testing/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -58,6 +61,23 @@ TEST(CacheFolderTest, TheFirstAbsolutePlaceTheEnvironmentNamesIsTaken) {
     const Variable xdg("XDG_CACHE_HOME", test.xdg);
     const Variable home("HOME", test.home);
     EXPECT_EQ(UserCacheFolder(), test.folder);
+  }
+}
+
+// Whatever the umask, each folder made down to the cache's is its user's alone.
+TEST(CacheFolderTest, EachFolderMadeIsPrivateWhateverTheUmask) {
+  for (const mode_t mask : {mode_t{077}, mode_t{022}, mode_t{0}, mode_t{0777}}) {
+    SCOPED_TRACE(mask);
+    const TempFolder temp;
+    const mode_t old = umask(mask);
+    const PrivateFolder taken = TakePrivateFolder(temp.file("above/cache"));
+    umask(old);
+    ASSERT_EQ(taken.error, "");
+    for (const char* made : {"above", "above/cache"}) {
+      struct stat status {};
+      ASSERT_EQ(stat(temp.file(made).c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, 0700u) << made;
+    }
   }
 }
 

@@ -138,10 +138,11 @@ int TakePermissionsOf(const fs::path& target, int fd) {
   return error;
 }
 
-// The mode is set before the flush so that the flush covers it too. The descriptor is closed
-// whatever fails; the first failure is returned.
-int FinishAndClose(int fd, const fs::path& target) {
-  int error = TakePermissionsOf(target, fd);
+// The mode is set before the flush so that the flush covers it too. A private file keeps the
+// mode it was made with. The descriptor is closed whatever fails; the first failure is
+// returned.
+int FinishAndClose(int fd, const fs::path& target, NewFileMode mode) {
+  int error = mode == NewFileMode::kPrivate ? 0 : TakePermissionsOf(target, fd);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
@@ -182,7 +183,7 @@ ReadResult ReadWholeFile(const std::string& path, std::uint64_t maxBytes) {
 
 FileReplacement::FileReplacement(const std::string& path, LinkAtPath linkAtPath,
                                  NewFileMode newFileMode)
-    : linkAtPath_(linkAtPath) {
+    : linkAtPath_(linkAtPath), newFileMode_(newFileMode) {
   fs::path target = path;
   if (linkAtPath == LinkAtPath::kFollowed) error_ = ErrorText(FindFinalTarget(path, target));
   if (error_.empty()) error_ = RefusalToReplace(target, linkAtPath);
@@ -210,7 +211,7 @@ std::string FileReplacement::commit() {
   const int fd = std::exchange(fd_, -1);
   std::string error = error_;
   if (error.empty()) {
-    error = ErrorText(FinishAndClose(fd, target));
+    error = ErrorText(FinishAndClose(fd, target, newFileMode_));
   } else {
     close(fd);
   }

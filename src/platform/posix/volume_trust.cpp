@@ -92,4 +92,14 @@ Volume VolumeOfOpenFile(int fd) {
   return volume;
 }
 
+std::optional<std::chrono::seconds> MappedWriteLag() {
+  const auto centiseconds = [](const char* path) -> std::optional<std::int64_t> {
+    std::int64_t value = 0;
+    if (std::ifstream setting(path); setting >> value) return value;
+    return std::nullopt;
+  };
+  return LinuxMappedWriteLag(centiseconds("/proc/sys/vm/dirty_expire_centisecs"),
+                             centiseconds("/proc/sys/vm/dirty_writeback_centisecs"));
+}
+
 }  // namespace platform

@@ -119,6 +119,22 @@ std::vector<FolderFileFacts> FilesInFolder(const std::filesystem::path& folder) 
   return files;
 }
 
+std::string FileStartIn(const std::filesystem::path& folder, const std::string& name,
+                        std::size_t size) {
+  const std::filesystem::path path =
+      folder / std::filesystem::path(std::u8string(name.begin(), name.end()));
+  const HANDLE file = CreateFileW(path.wstring().c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string start(size, '\0');
+  DWORD count = 0;
+  if (!ReadFile(file, start.data(), static_cast<DWORD>(size), &count, nullptr)) count = 0;
+  CloseHandle(file);
+  start.resize(count);
+  return start;
+}
+
 bool RemoveFileIn(const std::filesystem::path& folder, const std::string& name) {
   const std::filesystem::path path =
       folder / std::filesystem::path(std::u8string(name.begin(), name.end()));

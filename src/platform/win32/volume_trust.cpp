@@ -50,4 +50,9 @@ Volume VolumeOfOpenFile(HANDLE file) {
   return volume;
 }
 
+// Windows promises a file's times only once the handle that wrote it is closed, and for a
+// write through a mapped view not even then: no margin covers a file written while it is held
+// open or mapped, so the margin is Linux's least. README says so.
+std::optional<std::chrono::seconds> MappedWriteLag() { return std::chrono::seconds(60); }
+
 }  // namespace platform
