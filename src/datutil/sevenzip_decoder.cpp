@@ -323,7 +323,7 @@ class LzmaDecoderBase : public Stage {
   // than the declared size, at distances the window does not hold.
   void makeRoom() {
     if (state_.dicPos < state_.dicBufSize || handed_ < state_.dicPos) return;
-    if (windowIsOutput_) Fail("decodes to more than its declared size: corrupt archive");
+    if (windowIsOutput_) Fail("LZMA data goes on past its declared size: corrupt archive");
     state_.dicPos = handed_ = 0;
   }
   std::size_t room() const { return state_.dicBufSize - state_.dicPos; }

@@ -119,7 +119,8 @@ TEST_F(FolderTest, StoredChunksGiveTheirBytesAndNothingBeyondTheDeclaredSize) {
   const std::string second = "second chunk";
   const std::string stream = Stored(1, first) + Stored(2, second) + '\0';
   EXPECT_EQ(decode(stream, 3012), first + second);
-  EXPECT_EQ(decode(stream, 3011), "error: decodes to more than its declared size: corrupt archive");
+  EXPECT_EQ(decode(stream, 3011),
+            "error: LZMA data goes on past its declared size: corrupt archive");
   EXPECT_EQ(decode(stream, 3013), "error: decodes to less than its declared size: corrupt archive");
   EXPECT_EQ(decode(stream.substr(0, 3010), 3012),
             "error: LZMA2 data ends early: truncated or corrupt archive");
@@ -162,7 +163,8 @@ TEST_F(FolderTest, Lzma2ChunksOfMoreThanTheDeclaredSizeStopAtTheWindow) {
   const std::string stream = LzmaChunk(testing::PackLzma(data, 4096), data.size()) + '\0';
   EXPECT_EQ(decode(stream, data.size()), data);
   // The window is the declared size, smaller than the distances the chunk reaches back.
-  EXPECT_EQ(decode(stream, 2000), "error: decodes to more than its declared size: corrupt archive");
+  EXPECT_EQ(decode(stream, 2000),
+            "error: LZMA data goes on past its declared size: corrupt archive");
 }
 
 TEST_F(FolderTest, LzmaEndsWhereItsDeclaredSizeDoesWithOrWithoutAnEndMarker) {
