@@ -157,8 +157,14 @@ add_executable(datutil_tests
   src/platform/volume_trust_test.cpp
   ${datutil_test_platform_sources}
 )
-target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing GTest::gtest
-  GTest::gtest_main)
+# The SDK's encoder packs the LZMA streams the decoder's tests read, single-threaded.
+add_library(lzma_sdk_encoder STATIC ${lzma_sdk_folder}/LzmaEnc.c ${lzma_sdk_folder}/LzFind.c)
+target_include_directories(lzma_sdk_encoder SYSTEM INTERFACE ${lzma_sdk_folder})
+target_compile_definitions(lzma_sdk_encoder PRIVATE _7ZIP_ST)
+target_compile_options(lzma_sdk_encoder PRIVATE -w)
+target_sources(datutil_tests PRIVATE src/testing/lzma_packing.cpp)
+target_link_libraries(datutil_tests PRIVATE datutil_core datdesk_testing lzma_sdk_encoder
+  GTest::gtest GTest::gtest_main)
 # A cache names the DatDesk that wrote it: its test knows which one that is.
 target_compile_definitions(datutil_tests PRIVATE DATDESK_VERSION="${PROJECT_VERSION}")
 gtest_discover_tests(datutil_tests

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(file != nullptr, "the input's file opens");
   // Kept for the whole run, as each scanning thread keeps its own.
   static datutil::SevenZipBuffers buffers;
-  datutil::SevenZipArchive archive = datutil::ReadSevenZipArchive(*file, buffers);
+  datutil::SevenZipArchive archive = datutil::ReadSevenZipArchive(*file, "fuzz.7z", buffers);
   fuzz::Require(archive.error.empty() || archive.members.empty(),
                 "an archive that cannot be read lists no members");
   for (std::size_t folder = 0; folder < archive.streams.folders.size() && folder < kFoldersRead;

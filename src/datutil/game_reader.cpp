@@ -1,7 +1,9 @@
 #include "datutil/game_reader.h"
 
 #include <algorithm>
+#include <new>
 #include <span>
+#include <stdexcept>
 #include <utility>
 
 #include "datutil/chd_header.h"
@@ -215,9 +217,27 @@ std::optional<std::vector<CachedMember>> GameReader::cachedMembersOf(
   return members;
 }
 
+// Whatever stops the reading of a 7z game leaves that game out, with the archive named: memory
+// runs short only on an archive that asks for more than it may have, and the rest is a reason.
+bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
+  std::string why;
+  try {
+    return readSevenZipGame(job, game, outcome);
+  } catch (const std::bad_alloc&) {
+    why = "too large for the memory at hand: not read";
+  } catch (const std::length_error&) {
+    why = "too large for the memory at hand: not read";
+  } catch (const std::exception& exception) {
+    why = exception.what();
+  }
+  game.roms.clear();
+  outcome.findings.push_back(MakeFinding(job.path, why, true));
+  return false;
+}
+
 // Sizes and CRC-32s come from the header, which holds them for every file 7-Zip writes; the
 // folders are decoded for a further digest, or for a CRC-32 the header lacks.
-bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
+bool GameReader::readSevenZipGame(const Job& job, Game& game, Outcome& outcome) {
   std::vector<Finding>& findings = outcome.findings;
   std::string error;
   const auto file = platform::RandomAccessFile::Open(job.path, error);
@@ -228,7 +248,7 @@ bool GameReader::readSevenZip(const Job& job, Game& game, Outcome& outcome) {
   outcome.filesRead.push_back(file->identity());
   if (cache_ != nullptr) cache_->saw(file->stamp());
   if (watchForDisk_) file->noticeDiskWaits();
-  SevenZipArchive archive = ReadSevenZipArchive(*file, sevenZip_);
+  SevenZipArchive archive = ReadSevenZipArchive(*file, PathText(job.path.filename()), sevenZip_);
   waitedOnDisk_ = waitedOnDisk_ || file->waitedOnDisk();
   game.roms.reserve(archive.members.size());
   std::optional<std::vector<CachedMember>> cached = cachedMembersOf(*file, archive);

@@ -46,6 +46,7 @@ class GameReader {
   bool readArchive(const Job& job, Game& game, Outcome& outcome);
   std::string checkMember(platform::RandomAccessFile& archive, const ZipMember& member, Game& game);
   bool readSevenZip(const Job& job, Game& game, Outcome& outcome);
+  bool readSevenZipGame(const Job& job, Game& game, Outcome& outcome);
   std::optional<std::vector<CachedMember>> cachedMembersOf(const platform::RandomAccessFile& file,
                                                            const SevenZipArchive& archive) const;
   std::string decodeSevenZip(platform::RandomAccessFile& file, SevenZipArchive& archive,

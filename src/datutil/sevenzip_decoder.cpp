@@ -1,10 +1,13 @@
 #include "datutil/sevenzip_decoder.h"
 
 #include <LzmaDec.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +25,15 @@ constexpr std::size_t kInputSize = std::size_t{128} * 1024;
 constexpr std::size_t kFilterSize = std::size_t{64} * 1024;
 constexpr unsigned kLzmaPropertiesSize = LZMA_PROPS_SIZE;
 constexpr unsigned kMaxLzma2DictionaryBits = 40;
+// lc, lp and pb packed in one byte as (pb * 5 + lp) * 9 + lc.
+constexpr unsigned kLzmaPropertiesByteLimit = 9 * 5 * 5;
+// The LZMA SDK decodes with a dictionary of at least this many bytes whatever the properties
+// say, so the window must hold as many.
+constexpr std::uint64_t kMinDictionary = 4096;
+
+// Method ids of the format's list beside those the header names.
+constexpr std::uint64_t kSevenZipBcjX86Short = 0x04;
+constexpr std::uint64_t kSevenZipDeflate = 0x040108;
 
 // Thrown inside the stages; FolderDecoder::read turns it into its error.
 struct Damaged {
@@ -30,36 +42,26 @@ struct Damaged {
 
 [[noreturn]] void Fail(std::string why) { throw Damaged{std::move(why)}; }
 
+// Names as the format's list of method ids gives them; an id it does not list shows as its bytes.
 std::string MethodName(std::uint64_t method) {
-  switch (method) {
-    case 0x03:
-      return "Delta";
-    case 0x0303011B:
-      return "BCJ2";
-    case 0x03030205:
-      return "PPC";
-    case 0x03030401:
-      return "IA64";
-    case 0x03030501:
-      return "ARM";
-    case 0x03030701:
-      return "ARMT";
-    case 0x03030805:
-      return "SPARC";
-    case 0x0A:
-      return "ARM64";
-    case 0x030401:
-      return "PPMD";
-    case 0x040108:
-      return "Deflate";
-    case 0x040109:
-      return "Deflate64";
-    case 0x040202:
-      return "BZip2";
-    case 0x04F71101:
-      return "ZSTD";
-    default:
-      break;
+  static constexpr struct {
+    std::uint64_t id;
+    const char* name;
+  } kNames[] = {
+      {0x00, "Copy"},        {0x03, "Delta"},         {0x04, "BCJ"},
+      {0x05, "PPC"},         {0x06, "IA64"},          {0x07, "ARM"},
+      {0x08, "ARMT"},        {0x09, "SPARC"},         {0x0A, "ARM64"},
+      {0x0B, "RISCV"},       {0x21, "LZMA2"},         {0x020302, "Swap2"},
+      {0x020304, "Swap4"},   {0x030101, "LZMA"},      {0x03030103, "BCJ"},
+      {0x0303011B, "BCJ2"},  {0x03030205, "PPC"},     {0x03030301, "Alpha"},
+      {0x03030401, "IA64"},  {0x03030501, "ARM"},     {0x03030605, "M68"},
+      {0x03030701, "ARMT"},  {0x03030805, "SPARC"},   {0x030401, "PPMD"},
+      {0x040108, "Deflate"}, {0x040109, "Deflate64"}, {0x040202, "BZip2"},
+      {0x04F71101, "ZSTD"},  {0x04F71102, "BROTLI"},  {0x04F71104, "LZ4"},
+      {0x04F71105, "LZ5"},   {0x04F71106, "LIZARD"},
+  };
+  for (const auto& [id, name] : kNames) {
+    if (id == method) return name;
   }
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string id;
@@ -70,6 +72,15 @@ std::string MethodName(std::uint64_t method) {
   return id;
 }
 
+bool IsX86Filter(std::uint64_t method) {
+  return method == kSevenZipBcjX86 || method == kSevenZipBcjX86Short;
+}
+
+bool IsDecoded(std::uint64_t method) {
+  return method == kSevenZipCopy || method == kSevenZipLzma || method == kSevenZipLzma2 ||
+         method == kSevenZipDeflate || IsX86Filter(method);
+}
+
 std::uint32_t Get32(std::span<const std::byte> bytes, std::size_t at) {
   std::uint32_t value = 0;
   for (std::size_t i = 4; i-- > 0;)
@@ -77,11 +88,14 @@ std::uint32_t Get32(std::span<const std::byte> bytes, std::size_t at) {
   return value;
 }
 
-// The dictionary an LZMA or LZMA2 coder declares, or none when its properties are malformed.
+// The dictionary an LZMA or LZMA2 coder decodes with, or none when its properties are malformed.
 std::optional<std::uint64_t> DictionarySize(const SevenZipCoder& coder) {
   if (coder.method == kSevenZipLzma) {
-    if (coder.properties.size() != kLzmaPropertiesSize) return std::nullopt;
-    return Get32(coder.properties, 1);
+    if (coder.properties.size() != kLzmaPropertiesSize ||
+        std::to_integer<unsigned>(coder.properties[0]) >= kLzmaPropertiesByteLimit) {
+      return std::nullopt;
+    }
+    return std::max<std::uint64_t>(Get32(coder.properties, 1), kMinDictionary);
   }
   if (coder.properties.size() != 1) return std::nullopt;
   const unsigned bits = std::to_integer<unsigned>(coder.properties[0]);
@@ -97,30 +111,35 @@ ISzAlloc kAllocator = {Allocate, Free};
 }  // namespace
 
 std::string WhyUndecodable(const SevenZipFolder& folder) {
-  std::size_t lzmaCoders = 0;
-  std::size_t filters = 0;
+  // Every method is named before the folder's shape is looked at: BCJ2 binds four streams, and
+  // 7-Zip writes it last, after the coders it takes from.
   for (const SevenZipCoder& coder : folder.coders) {
     if (coder.method == kSevenZipAes) return "encrypted";
-    const bool lzma = coder.method == kSevenZipLzma || coder.method == kSevenZipLzma2;
-    if (!lzma && coder.method != kSevenZipCopy && coder.method != kSevenZipBcjX86) {
+  }
+  for (const SevenZipCoder& coder : folder.coders) {
+    if (!IsDecoded(coder.method)) {
       return "7z method " + MethodName(coder.method) + " is not supported";
     }
+  }
+  std::size_t compressors = 0;
+  std::size_t filters = 0;
+  for (const SevenZipCoder& coder : folder.coders) {
     if (coder.inStreams != 1 || coder.outStreams != 1 || folder.packedInputs.size() != 1) {
       return "7z coders bound in more than one chain are not supported";
     }
-    if (coder.method == kSevenZipBcjX86 && !coder.properties.empty()) {
-      return "7z x86 filter with a start offset is not supported";
+    if (IsX86Filter(coder.method)) {
+      if (!coder.properties.empty()) return "7z x86 filter with a start offset is not supported";
+      if (++filters > 1) return "7z folder of more than one filter is not supported";
+      continue;
     }
-    if (coder.method == kSevenZipBcjX86 && ++filters > 1) {
-      return "7z folder of more than one filter is not supported";
-    }
-    if (!lzma) continue;
-    if (++lzmaCoders > 1) return "7z folder of more than one LZMA coder is not supported";
+    if (coder.method == kSevenZipCopy) continue;
+    if (++compressors > 1) return "7z folder of more than one compression method is not supported";
+    if (coder.method == kSevenZipDeflate) continue;
     const std::optional<std::uint64_t> dictionary = DictionarySize(coder);
     if (!dictionary) return "LZMA properties damaged: corrupt archive";
     if (*dictionary > kMaxSevenZipDictionary) {
-      return "7z dictionary of " + std::to_string(*dictionary >> 20) +
-             " MiB is larger than 1 GiB: not read";
+      return "7z dictionary of " + std::to_string(*dictionary) + " bytes is larger than " +
+             std::to_string(kMaxSevenZipDictionary) + " bytes: not read";
     }
   }
   return {};
@@ -133,8 +152,20 @@ struct Dictionary {
   std::size_t size = 0;
 };
 
+struct Inflater {
+  Inflater() {
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  }
+  ~Inflater() { inflateEnd(&stream); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  z_stream stream{};
+};
+
 struct SevenZipBuffers::Impl {
   Dictionary dictionary;
+  std::unique_ptr<Inflater> inflater;  // made for the first Deflate folder
   std::vector<std::byte> input;
   std::vector<std::byte> filter;
 };
@@ -255,7 +286,9 @@ class LzmaDecoderBase : public Stage {
  protected:
   LzmaDecoderBase(std::unique_ptr<Stage> input, SevenZipBuffers::Impl& buffers,
                   std::uint64_t dictionarySize, std::uint64_t outputSize)
-      : input_(std::move(input), buffers.input), dictionary_(buffers.dictionary) {
+      : input_(std::move(input), buffers.input),
+        dictionary_(buffers.dictionary),
+        windowIsOutput_(outputSize < dictionarySize) {
     LzmaDec_Construct(&state_);
     const auto size =
         static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min(dictionarySize, outputSize)));
@@ -286,8 +319,12 @@ class LzmaDecoderBase : public Stage {
     handed_ += count;
     return count;
   }
-  void recycleWindow() {
-    if (handed_ == state_.dicPos && state_.dicPos == state_.dicBufSize) state_.dicPos = handed_ = 0;
+  // A window that holds the whole output is never begun again: what went there would be more
+  // than the declared size, at distances the window does not hold.
+  void makeRoom() {
+    if (state_.dicPos < state_.dicBufSize || handed_ < state_.dicPos) return;
+    if (windowIsOutput_) Fail("LZMA data goes on past its declared size: corrupt archive");
+    state_.dicPos = handed_ = 0;
   }
   std::size_t room() const { return state_.dicBufSize - state_.dicPos; }
 
@@ -311,6 +348,7 @@ class LzmaDecoderBase : public Stage {
 
  private:
   Dictionary& dictionary_;
+  bool windowIsOutput_;
   std::size_t handed_ = 0;
 };
 
@@ -323,15 +361,20 @@ class LzmaStage : public LzmaDecoderBase {
     LzmaDec_Init(&state_);
   }
 
-  // Decodes as far as the declared size; the bounds check that the stream agrees with it.
+  // Decodes as far as the declared size, where the stream must end.
   std::size_t read(std::span<std::byte> out) override {
     while (true) {
       if (const std::size_t count = handOn(out); count > 0) return count;
-      recycleWindow();
-      if (left_ == 0) return 0;
+      if (left_ == 0) {
+        if (!ended_) finish();
+        ended_ = true;
+        return 0;
+      }
+      makeRoom();
       std::size_t produced = 0;
       ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, room()));
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>({left_, room(), out.size()}));
       const std::size_t taken = decode(want, UINT64_MAX, produced, status);
       left_ -= produced;
       if (status == LZMA_STATUS_FINISHED_WITH_MARK && left_ > 0) {
@@ -346,7 +389,28 @@ class LzmaStage : public LzmaDecoderBase {
   }
 
  private:
+  // An end marker may follow the last byte, as 7-Zip writes with -m0=LZMA:eos; anything else
+  // left of the packed stream is damage to 7-Zip, and so to the tool.
+  void finish() {
+    while (true) {
+      const auto held = input_.held();
+      SizeT taken = held.size();
+      ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+      const SRes result =
+          LzmaDec_DecodeToDic(&state_, state_.dicPos, reinterpret_cast<const Byte*>(held.data()),
+                              &taken, LZMA_FINISH_END, &status);
+      input_.consume(taken);
+      if (result != SZ_OK) Fail("LZMA data goes on past its declared size: corrupt archive");
+      if (status != LZMA_STATUS_NEEDS_MORE_INPUT) break;
+      if (held.empty()) Fail("LZMA data damaged: corrupt archive");
+    }
+    if (!input_.held().empty()) {
+      Fail("LZMA data goes on past its declared size: corrupt archive");
+    }
+  }
+
   std::uint64_t left_;
+  bool ended_ = false;
 };
 
 // LZMA2 is a series of chunks, each LZMA or stored, that reset the dictionary, the state or
@@ -361,14 +425,13 @@ class Lzma2Stage : public LzmaDecoderBase {
   std::size_t read(std::span<std::byte> out) override {
     while (true) {
       if (const std::size_t count = handOn(out); count > 0) return count;
-      recycleWindow();
       if (chunk_ == Chunk::kEnd) return 0;
       if (chunk_ == Chunk::kNone) {
         startChunk();
       } else if (chunk_ == Chunk::kStored) {
-        copyStored();
+        copyStored(out.size());
       } else {
-        decodeLzma();
+        decodeLzma(out.size());
       }
     }
   }
@@ -384,6 +447,7 @@ class Lzma2Stage : public LzmaDecoderBase {
   void startChunk() {
     const std::uint8_t control = input_.byte();
     if (control == 0x00) {
+      if (!input_.held().empty()) Fail("LZMA2 data goes on past its end: corrupt archive");
       chunk_ = Chunk::kEnd;
       return;
     }
@@ -418,14 +482,15 @@ class Lzma2Stage : public LzmaDecoderBase {
   }
 
   // A stored chunk's bytes go into the dictionary as they are, for later chunks to refer to.
-  void copyStored() {
+  void copyStored(std::size_t asked) {
     if (unpackLeft_ == 0) {
       chunk_ = Chunk::kNone;
       return;
     }
+    makeRoom();
     const auto held = input_.held();
     if (held.empty()) Fail("LZMA2 data ends early: truncated or corrupt archive");
-    const std::size_t count = std::min({held.size(), std::size_t{unpackLeft_}, room()});
+    const std::size_t count = std::min({held.size(), std::size_t{unpackLeft_}, room(), asked});
     std::memcpy(state_.dic + state_.dicPos, held.data(), count);
     state_.dicPos += count;
     if (state_.checkDicSize == 0 && state_.prop.dicSize - state_.processedPos <= count) {
@@ -437,10 +502,11 @@ class Lzma2Stage : public LzmaDecoderBase {
   }
 
   // The chunk ends where both its sizes are used up and the decoder agrees it may end there.
-  void decodeLzma() {
+  void decodeLzma(std::size_t asked) {
+    if (unpackLeft_ > 0) makeRoom();
     std::size_t produced = 0;
     ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-    const std::size_t want = std::min<std::size_t>(unpackLeft_, room());
+    const std::size_t want = std::min({std::size_t{unpackLeft_}, room(), asked});
     const std::size_t taken = decode(want, packLeft_, produced, status);
     unpackLeft_ -= static_cast<std::uint32_t>(produced);
     packLeft_ -= static_cast<std::uint32_t>(taken);
@@ -457,6 +523,49 @@ class Lzma2Stage : public LzmaDecoderBase {
   std::uint32_t packLeft_ = 0;
   bool started_ = false;
   bool hasProperties_ = false;
+};
+
+// Deflate as zip has it, raw, inflated a buffer at a time by zlib on both systems.
+class DeflateStage : public Stage {
+ public:
+  DeflateStage(std::unique_ptr<Stage> input, SevenZipBuffers::Impl& buffers)
+      : input_(std::move(input), buffers.input) {
+    if (!buffers.inflater) buffers.inflater = std::make_unique<Inflater>();
+    stream_ = &buffers.inflater->stream;
+    inflateReset(stream_);
+  }
+
+  std::size_t read(std::span<std::byte> out) override {
+    while (!ended_) {
+      const auto held = input_.held();
+      // zlib takes a pointer to input it does not change as one to change.
+      stream_->next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(held.data()));
+      stream_->avail_in = static_cast<uInt>(held.size());
+      stream_->next_out = reinterpret_cast<Bytef*>(out.data());
+      stream_->avail_out =
+          static_cast<uInt>(std::min<std::size_t>(out.size(), std::numeric_limits<uInt>::max()));
+      const uInt room = stream_->avail_out;
+      const int result = inflate(stream_, Z_NO_FLUSH);
+      input_.consume(held.size() - stream_->avail_in);
+      const std::size_t produced = room - stream_->avail_out;
+      if (result == Z_MEM_ERROR) throw std::bad_alloc();
+      if (result == Z_STREAM_END) {
+        if (!input_.held().empty()) Fail("deflate data goes on past its end: corrupt archive");
+        ended_ = true;
+      } else if (result != Z_OK && result != Z_BUF_ERROR) {
+        Fail("deflate data damaged: corrupt archive");
+      } else if (produced == 0 && held.empty()) {
+        Fail("deflate data ends early: truncated or corrupt archive");
+      }
+      if (produced > 0) return produced;
+    }
+    return 0;
+  }
+
+ private:
+  InputBuffer input_;
+  z_stream* stream_;
+  bool ended_ = false;
 };
 
 class BcjStage : public Stage {
@@ -497,11 +606,10 @@ class BcjStage : public Stage {
   bool ended_ = false;
 };
 
-}  // namespace
-
-FolderDecoder::FolderDecoder(platform::RandomAccessFile& archive, const SevenZipFolder& folder,
-                             std::span<const std::uint64_t> packedSizes, SevenZipBuffers& buffers) {
-  SevenZipBuffers::Impl& held = *buffers.impl;
+// The folder's coders as stages, from the packed stream to the folder's output.
+std::unique_ptr<Stage> Chain(platform::RandomAccessFile& archive, const SevenZipFolder& folder,
+                             std::span<const std::uint64_t> packedSizes,
+                             SevenZipBuffers::Impl& held) {
   std::unique_ptr<Stage> stage =
       std::make_unique<PackedStage>(archive, folder.packStart, packedSizes[0]);
   // With every coder of one input and one output, coder i reads input i and writes output i.
@@ -515,7 +623,9 @@ FolderDecoder::FolderDecoder(platform::RandomAccessFile& archive, const SevenZip
                                           size);
     } else if (method.method == kSevenZipLzma2) {
       stage = std::make_unique<Lzma2Stage>(std::move(stage), held, *DictionarySize(method), size);
-    } else if (method.method == kSevenZipBcjX86) {
+    } else if (method.method == kSevenZipDeflate) {
+      stage = std::make_unique<DeflateStage>(std::move(stage), held);
+    } else if (IsX86Filter(method.method)) {
       stage = std::make_unique<BcjStage>(std::move(stage), held.filter);
     } else {
       stage = std::make_unique<CopyStage>(std::move(stage));
@@ -528,10 +638,18 @@ FolderDecoder::FolderDecoder(platform::RandomAccessFile& archive, const SevenZip
     }
     coder = pair->in;
   }
-  if (complete) {
-    last_ = std::move(stage);
-  } else {
-    error_ = "7z coders bound in a loop: corrupt archive";
+  if (!complete) Fail("7z coders bound in a loop: corrupt archive");
+  return stage;
+}
+
+}  // namespace
+
+FolderDecoder::FolderDecoder(platform::RandomAccessFile& archive, const SevenZipFolder& folder,
+                             std::span<const std::uint64_t> packedSizes, SevenZipBuffers& buffers) {
+  try {
+    last_ = Chain(archive, folder, packedSizes, *buffers.impl);
+  } catch (const Damaged& damaged) {
+    error_ = damaged.why;
   }
 }
 

@@ -16,9 +16,10 @@ namespace datutil {
 // more likely hostile than real.
 constexpr std::uint64_t kMaxSevenZipDictionary = std::uint64_t{1} << 30;
 
-// Why the folder's coders cannot be decoded (a method other than LZMA, LZMA2, Copy and the x86
-// filter, AES encryption, a dictionary larger than kMaxSevenZipDictionary, coders bound in a
-// way other than one chain), or empty text.
+// The one judge of which folders are decoded: why the folder's coders cannot be (AES
+// encryption, a method other than LZMA, LZMA2, Deflate, Copy and the x86 filter, named as the
+// format's list of methods names it, damaged LZMA properties, a dictionary larger than
+// kMaxSevenZipDictionary, coders bound in a way other than one chain), or empty text.
 std::string WhyUndecodable(const SevenZipFolder& folder);
 
 // What one thread decodes folders with, reused from folder to folder: memory stays within the
@@ -34,7 +35,7 @@ struct SevenZipBuffers {
 };
 
 // Decodes one folder's unpacked bytes a piece at a time, never more than its coders declare:
-// a coder that gives more, or less, is damaged.
+// a coder that gives more, or less, or leaves packed bytes after its end, is damaged.
 class FolderDecoder {
  public:
   // The folder must be decodable (WhyUndecodable empty); packedSizes are the folder's own.

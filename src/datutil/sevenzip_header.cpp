@@ -380,8 +380,8 @@ void AppendUtf8(char32_t code, std::string& text) {
 
 // Names are UTF-16LE, each ended by a zero, exactly one a file: a zero too many or too few would
 // give every later file another's name. A lone surrogate becomes U+FFFD. Backslashes, which
-// Windows keeps between folders and no Windows name holds, become '/'. A file without a name
-// has none to give the dat.
+// Windows keeps between folders and no Windows name holds, become '/'. A file may have an empty
+// name, as one packed from 7-Zip's input has: the reader names it as 7-Zip lists it.
 void ReadNames(std::span<const std::byte> bytes, SevenZipHeader& header) {
   // UTF-8 takes at most half as much again as UTF-16, so every offset fits 32 bits.
   if (bytes.size() % 2 != 0 || bytes.size() > UINT32_MAX / 2) {
@@ -414,7 +414,6 @@ void ReadNames(std::span<const std::byte> bytes, SevenZipHeader& header) {
       AppendUtf8(code, header.names);
     }
     entry.nameSize = static_cast<std::uint32_t>(header.names.size() - entry.nameStart);
-    if (entry.nameSize == 0) Fail("a file without a name: not supported");
   }
   if (at != bytes.size()) Fail("more names than files: corrupt archive");
 }
@@ -469,7 +468,6 @@ void ReadFilesInfo(Cursor& cursor, SevenZipHeader& header) {
     }
     if (property.left() != 0) Fail("file property longer than its contents: corrupt archive");
   }
-  if (files != 0 && !names) Fail("a file without a name: not supported");
   header.entries.resize(static_cast<std::size_t>(files));
   std::size_t empty = 0;
   for (std::size_t i = 0; i < header.entries.size(); ++i) {

@@ -153,16 +153,15 @@ TEST(SevenZipHeaderTest, FilePropertiesAreReadAsSevenZipReadsThem) {
       {"zero padding", empties + "\x19\x02\0\0"s + names, ""},
       {"an unknown property", empties + "\x30\x02\xAB\xCD"s + names, ""},
       {"a NUL too many inside", empties + NamesProperty("a\0\0\0\0\0b\0\0\0"s),
-       "a file without a name: not supported"},
+       "more names than files: corrupt archive"},
       {"a NUL too many at the end", empties + NamesProperty("a\0\0\0b\0\0\0\0\0"s),
        "more names than files: corrupt archive"},
       {"a NUL too few", empties + NamesProperty("a\0b\0\0\0"s),
        "fewer names than files: corrupt archive"},
-      {"no names", empties, "a file without a name: not supported"},
       {"padding not zero", empties + "\x19\x02\0\x01"s + names,
        "padding not zero: corrupt archive"},
       {"property id 0xFF, a number of 8 more bytes", empties + "\xFF\x02\xAB\xCD"s + names,
-       "a file without a name: not supported"},
+       "header out of order: corrupt archive"},
       {"attributes past their values", empties + "\x15\x0B\x01\0"s + std::string(9, '\0') + names,
        "file property longer than its contents: corrupt archive"},
       {"empty streams past their bits", "\x0E\x02\xC0\0\x0F\x01\xC0"s + names,
@@ -175,8 +174,15 @@ TEST(SevenZipHeaderTest, FilePropertiesAreReadAsSevenZipReadsThem) {
       EXPECT_EQ(header.names, "ab") << test.what;
     }
   }
-  EXPECT_EQ(Parse(testing::SevenZipHeaderOfEmptyFiles(1000, 4096)).error,
-            "a file without a name: not supported");
+  // Files without names, as 7-Zip packs one from its input, are files all the same: the reader
+  // names them.
+  for (const SevenZipHeader& header :
+       {Parse("\x01\x05\x02"s + empties + "\0\0"s),
+        Parse(testing::SevenZipHeaderOfEmptyFiles(1000, 4096))}) {
+    EXPECT_EQ(header.error, "");
+    EXPECT_FALSE(header.entries.empty());
+    for (const SevenZipEntry& entry : header.entries) EXPECT_EQ(header.name(entry), "");
+  }
 }
 
 // The packed header's bytes are held to its CRC once decoded: a byte flipped in a name, which
@@ -190,7 +196,7 @@ TEST(SevenZipHeaderTest, AFlipInsideThePackedHeaderFailsItsCrc) {
     std::string error;
     const auto file = platform::RandomAccessFile::Open(path, error);
     if (!file) throw std::runtime_error(error);
-    return ReadSevenZipArchive(*file, buffers);
+    return ReadSevenZipArchive(*file, "archive.7z", buffers);
   };
   const std::string sound = BuildSevenZipWithPackedHeader(kEntries, SevenZipPacking::kCopy);
   const SevenZipArchive archive = read(sound);

@@ -72,7 +72,14 @@ std::string ReadHeader(platform::RandomAccessFile& file, SevenZipBuffers& buffer
 
 }  // namespace
 
-SevenZipArchive ReadSevenZipArchive(platform::RandomAccessFile& file, SevenZipBuffers& buffers) {
+std::string UnnamedMemberName(const std::string& archiveName) {
+  const std::size_t dot = archiveName.rfind('.');
+  if (dot == std::string::npos || dot == 0) return archiveName + "~";
+  return archiveName.substr(0, dot);
+}
+
+SevenZipArchive ReadSevenZipArchive(platform::RandomAccessFile& file,
+                                    const std::string& archiveName, SevenZipBuffers& buffers) {
   SevenZipArchive archive;
   SevenZipHeader header;
   archive.error = ReadHeader(file, buffers, header);
@@ -91,7 +98,8 @@ SevenZipArchive ReadSevenZipArchive(platform::RandomAccessFile& file, SevenZipBu
   stream = 0;
   for (const SevenZipEntry& entry : header.entries) {
     if (entry.isAnti) continue;
-    SevenZipMember member{std::string(header.name(entry))};
+    const std::string_view name = header.name(entry);
+    SevenZipMember member{name.empty() ? UnnamedMemberName(archiveName) : std::string(name)};
     member.isDirectory = entry.isDirectory;
     if (entry.hasStream) {
       while (streams.streamsInFolder[folder] == stream - archive.firstStreams[folder]) ++folder;
@@ -123,6 +131,9 @@ std::string ReadSevenZipFolder(
   std::uint64_t left = stream < end ? streams.streamSizes[stream] : 0;
   std::uint32_t crc = 0;
   std::uint32_t folderCrc = 0;
+  const auto inMember = [&](const std::string& why) {
+    return "\"" + archive.members[archive.streamMembers[stream]].name + "\": " + why;
+  };
   // Members whose bytes are all taken are checked, and the next one begun.
   const auto finishMembers = [&]() -> std::string {
     while (stream < end && left == 0) {
@@ -131,7 +142,7 @@ std::string ReadSevenZipFolder(
         member.crc32 = crc;
         member.crcKnown = true;
       }
-      if (crc != member.crc32) return "\"" + member.name + "\": CRC-32 disagrees with the header";
+      if (crc != member.crc32) return inMember("CRC-32 disagrees with the header");
       crc = 0;
       if (++stream < end) left = streams.streamSizes[stream];
     }
@@ -140,8 +151,13 @@ std::string ReadSevenZipFolder(
   // Each piece is split among the members it holds; a member ends where its size is reached.
   while (true) {
     if (std::string why = finishMembers(); !why.empty()) return why;
-    const std::size_t count = decoder.read(buffers.pieces, error);
-    if (!error.empty()) return error;
+    // A read takes no more than the member's bytes, so that damage found is found in it.
+    const auto asked = stream < end ? std::span(buffers.pieces)
+                                          .first(static_cast<std::size_t>(
+                                              std::min<std::uint64_t>(left, buffers.pieces.size())))
+                                    : std::span(buffers.pieces);
+    const std::size_t count = decoder.read(asked, error);
+    if (!error.empty()) return stream < end ? inMember(error) : error;
     if (count == 0) break;
     std::span<const std::byte> piece = std::span(buffers.pieces).first(count);
     if (place.crc) folderCrc = Crc32(folderCrc, piece);
@@ -156,7 +172,7 @@ std::string ReadSevenZipFolder(
       if (std::string why = finishMembers(); !why.empty()) return why;
     }
   }
-  if (stream != end) return "decodes to less than its streams hold: corrupt archive";
+  if (stream != end) return inMember("decodes to less than its size: corrupt archive");
   if (place.crc && folderCrc != *place.crc) return "CRC-32 of a folder disagrees with the header";
   return {};
 }

@@ -37,13 +37,20 @@ struct SevenZipArchive {
   std::string error;                       // why the archive cannot be read; empty when it can
 };
 
+// The name 7-Zip lists a member without one by, as `7zz a -si` makes it: the archive's file
+// name without its extension, or with "~" after it when it has none.
+std::string UnnamedMemberName(const std::string& archiveName);
+
 // Reads the start header and the header, decoding it when it is encoded, and checks both CRCs;
 // never reads outside the file or allocates for a size or count beyond what the file holds.
-SevenZipArchive ReadSevenZipArchive(platform::RandomAccessFile& file, SevenZipBuffers& buffers);
+// A member without a name takes the one 7-Zip gives it from archiveName, the file's name.
+SevenZipArchive ReadSevenZipArchive(platform::RandomAccessFile& file,
+                                    const std::string& archiveName, SevenZipBuffers& buffers);
 
 // Decodes one folder, handing each piece of each of its members to takeBytes, and checks each
 // member's size and CRC-32 against the header, taking the CRC where the header holds none.
-// Returns why the folder could not be read whole, or empty text.
+// Returns why the folder could not be read whole, or empty text; damage found in a member's
+// bytes names that member.
 std::string ReadSevenZipFolder(
     platform::RandomAccessFile& file, SevenZipArchive& archive, std::size_t folder,
     SevenZipBuffers& buffers,

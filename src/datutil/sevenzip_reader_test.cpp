@@ -14,11 +14,16 @@ namespace datutil {
 namespace {
 
 using testing::BuildSevenZip;
+using testing::SevenZipNumber;
 using testing::SevenZipPacking;
 using testing::SevenZipTestEntry;
 
 class SevenZipReaderTest : public ::testing::Test {
  protected:
+  SevenZipArchive read(const std::string& bytes) {
+    return ReadSevenZipArchive(open(bytes), "game.7z", buffers_);
+  }
+
   platform::RandomAccessFile& open(const std::string& bytes) {
     const std::string path = folder_.file("archive" + std::to_string(++count_) + ".7z");
     std::ofstream(path, std::ios::binary) << bytes;
@@ -58,7 +63,7 @@ const std::vector<SevenZipTestEntry> kEntries = {
 
 TEST_F(SevenZipReaderTest, ListsEachMemberAndDecodesItsBytes) {
   for (const SevenZipPacking packing : {SevenZipPacking::kCopy, SevenZipPacking::kLzma2Stored}) {
-    SevenZipArchive archive = ReadSevenZipArchive(open(BuildSevenZip(kEntries, packing)), buffers_);
+    SevenZipArchive archive = read(BuildSevenZip(kEntries, packing));
     ASSERT_EQ(archive.error, "");
     ASSERT_EQ(archive.members.size(), 5u);
     EXPECT_EQ(archive.members[2].name, "folder/empty.bin");
@@ -76,20 +81,62 @@ TEST_F(SevenZipReaderTest, ListsEachMemberAndDecodesItsBytes) {
 TEST_F(SevenZipReaderTest, DamageLeavesTheArchiveWithAReason) {
   std::vector<SevenZipTestEntry> wrongCrc = kEntries;
   wrongCrc[3].declaredCrc = 1;
-  SevenZipArchive archive =
-      ReadSevenZipArchive(open(BuildSevenZip(wrongCrc, SevenZipPacking::kCopy)), buffers_);
+  SevenZipArchive archive = read(BuildSevenZip(wrongCrc, SevenZipPacking::kCopy));
   ASSERT_EQ(archive.error, "");
   EXPECT_EQ(decode(archive).at(""), "error: \"folder/b.bin\": CRC-32 disagrees with the header");
 
   const std::string sound = BuildSevenZip(kEntries, SevenZipPacking::kLzma2Stored);
   std::string badHeader = sound;
   badHeader[badHeader.size() - 3] ^= 1;
-  EXPECT_EQ(ReadSevenZipArchive(open(badHeader), buffers_).error,
-            "header's CRC fails: corrupt archive");
-  EXPECT_EQ(ReadSevenZipArchive(open(sound.substr(0, sound.size() - 1)), buffers_).error,
+  EXPECT_EQ(read(badHeader).error, "header's CRC fails: corrupt archive");
+  EXPECT_EQ(read(sound.substr(0, sound.size() - 1)).error,
             "header lies past the end of the file: truncated archive");
-  EXPECT_EQ(ReadSevenZipArchive(open("PK\x03\x04 not at all"), buffers_).error,
-            "too short to be a 7z archive");
+  EXPECT_EQ(read("PK\x03\x04 not at all").error, "too short to be a 7z archive");
+
+  // Damage in a member's bytes names the member.
+  std::string badChunk = sound;
+  badChunk[kSevenZipStartSize] = '\x05';
+  archive = read(badChunk);
+  ASSERT_EQ(archive.error, "");
+  EXPECT_EQ(decode(archive).at(""), "error: \"a.bin\": LZMA2 chunk damaged: corrupt archive");
+}
+
+// An encoded header packed by LZMA with the properties given, over the archive's first bytes.
+std::string LzmaEncodedHeader(const std::string& properties, std::size_t packed) {
+  std::string header("\x17\x06", 2);
+  header += SevenZipNumber(0) + SevenZipNumber(1) + "\x09" + SevenZipNumber(packed);
+  header += std::string("\x00\x07\x0B", 3) + SevenZipNumber(1) + std::string(1, '\0');
+  header += SevenZipNumber(1) + "\x23\x03\x01\x01" + SevenZipNumber(properties.size());
+  header += properties + "\x0C" + SevenZipNumber(1000) + std::string(2, '\0');
+  return header;
+}
+
+TEST_F(SevenZipReaderTest, AnEncodedHeaderOfDamagedPropertiesIsAReason) {
+  const std::vector<SevenZipTestEntry> packed = {{"x", std::string(100, 'x')}};
+  const struct {
+    std::string properties;
+    const char* error;
+  } cases[] = {
+      {std::string("\xE1\x00\x00\x01\x00", 5), "header: LZMA properties damaged: corrupt archive"},
+      {std::string("\x5D\x00\x04\x00\x00", 5), "header: LZMA data damaged: corrupt archive"},
+      {std::string("\x5D\x00\x00\x00\x60", 5),
+       "header: 7z dictionary of 1610612736 bytes is larger than 1073741824 bytes: not read"},
+  };
+  for (const auto& test : cases) {
+    const std::string archive =
+        BuildSevenZip(packed, SevenZipPacking::kCopy, LzmaEncodedHeader(test.properties, 100));
+    EXPECT_EQ(read(archive).error, test.error);
+  }
+}
+
+TEST_F(SevenZipReaderTest, AMemberWithoutANameIsNamedAs7ZipListsIt) {
+  const std::string archive = BuildSevenZip({{"", "from standard input"}}, SevenZipPacking::kCopy);
+  for (const auto& [file, member] : std::map<std::string, std::string>{
+           {"game.7z", "game"}, {"Game.Disc.7Z", "Game.Disc"}, {".7z", ".7z~"}}) {
+    const SevenZipArchive read = ReadSevenZipArchive(open(archive), file, buffers_);
+    ASSERT_EQ(read.members.size(), 1u);
+    EXPECT_EQ(read.members[0].name, member);
+  }
 }
 
 }  // namespace

@@ -517,10 +517,12 @@ class SevenZip(unittest.TestCase):
     # The archive's name, then the program and switches that make it.
     ARCHIVES = [("lzma2", ["7zz"]), ("lzma", ["7zz", "-m0=LZMA"]), ("copy", ["7zz", "-m0=Copy"]),
                 ("bcj", ["7zz", "-mf=BCJ"]), ("ppmd", ["7zz", "-m0=PPMd"]),
+                ("deflate", ["7zz", "-m0=Deflate"]), ("bcj2", ["7zz", "-mf=BCJ2"]),
                 ("nonsolid", ["7zz", "-ms=off"]), ("plainheader", ["7zz", "-mhc=off"]),
                 ("p7zip", ["7z"]), ("encrypted", ["7zz", "-pSecret", "-mhe=on"])]
     LEFT_OUT = {"encrypted": "encrypted"}
-    LEFT_OUT_UNDER_X = {"ppmd": "7z method PPMD is not supported"}
+    LEFT_OUT_UNDER_X = {"ppmd": "7z method PPMD is not supported",
+                        "bcj2": "7z method BCJ2 is not supported"}
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="datutil-7z-test-")
@@ -618,7 +620,7 @@ class SevenZip(unittest.TestCase):
         self.assertEqual(run.status, 1, run.stderr)
         self.check_left_out(log, run.stderr, {
             "truncated": "header lies past the end of the file: truncated archive",
-            "flipped": "LZMA data damaged: corrupt archive",
+            "flipped": "\"rom0.bin\": LZMA data damaged: corrupt archive",  # the first packed
             "badheader": "header's CRC fails: corrupt archive"})
         _, games = read_listinfo(read_text(self.path("7z.dat")))
         self.assertEqual(list(games), ["sound"])
@@ -653,6 +655,51 @@ class SevenZip(unittest.TestCase):
         _, games = read_listinfo(read_text(self.path("7z.dat")))
         self.assertEqual(games["attribute"], {"rom.bin": {"name": "rom.bin", "size": fields["Size"],
                                                           "crc": fields["CRC"].lower()}})
+
+    def only_games(self, archives):
+        """Leaves in games/ only the archives given, {name: bytes}."""
+        shutil.rmtree(self.path("games"))
+        os.makedirs(self.path("games"))
+        for name, data in archives.items():
+            with open(self.path(os.path.join("games", name + ".7z")), "wb") as archive:
+                archive.write(data)
+
+    def test_the_encoded_headers_lzma_properties_are_held_to_the_decoders_bounds(self):
+        with open(self.path(os.path.join("games", "lzma2.7z")), "rb") as archive:
+            sound = archive.read()
+        offset, size = struct.unpack("<QQ", sound[12:28])
+        coder = sound.index(b"\x23\x03\x01\x01\x05", 32 + offset) + 5  # LZMA, 5 property bytes
+
+        def with_properties(properties):
+            data = bytearray(sound)
+            data[coder:coder + 5] = properties
+            data[28:32] = struct.pack("<I", zlib.crc32(data[32 + offset:32 + offset + size]))
+            data[8:12] = struct.pack("<I", zlib.crc32(data[12:32]))
+            return bytes(data)
+        # 225 and more are not lc, lp and pb; a dictionary under 4 KiB is decoded with 4 KiB.
+        self.only_games({"badproperties": with_properties(b"\xe1\x00\x00\x01\x00"),
+                         "smalldictionary": with_properties(b"\x5d\x00\x04\x00\x00"),
+                         "sound": sound})
+        run, log = self.run_on()
+        self.assertEqual(run.status, 1, run.stderr)
+        self.check_left_out(log, run.stderr, {
+            "badproperties": "header: LZMA properties damaged: corrupt archive"})
+        _, games = read_listinfo(read_text(self.path("7z.dat")))
+        self.assertEqual(list(games), ["smalldictionary", "sound"])
+        self.assertEqual(games["smalldictionary"], games["sound"])
+
+    def test_a_member_without_a_name_is_named_as_7zz_lists_it(self):
+        data = rom_like(4, 5000)
+        self.only_games({})
+        archive = self.path(os.path.join("games", "Piped.Game.7z"))
+        subprocess.run(["7zz", "a", "-bso0", "-si", archive], input=data, check=True)
+        run, _ = self.run_on("-x")
+        self.assertEqual(run.status, 0, run.stderr)
+        _, games = read_listinfo(read_text(self.path("7z.dat")))
+        [(name, (size, crc))] = seven_zip_listing(archive).items()
+        self.assertEqual(name, "Piped.Game")
+        self.assertEqual(games, {"Piped.Game": {name: {
+            "name": name, "size": size, "crc": crc, "sha1": hashlib.sha1(data).hexdigest()}}})
 
     def test_a_7z_and_a_zip_of_one_name_clash_as_two_zips_do(self):
         with zipfile.ZipFile(self.path(os.path.join("games", "lzma.zip")), "w") as archive:
