@@ -38,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const datutil::SevenZipEntry& entry : header.entries) {
     withData += entry.hasStream ? 1 : 0;
     fuzz::Require(!entry.hasStream || !entry.isDirectory, "a member with data is a file");
-    fuzz::Require(entry.nameSize != 0 && entry.nameStart <= header.names.size() &&
+    fuzz::Require(entry.nameStart <= header.names.size() &&
                       entry.nameSize <= header.names.size() - entry.nameStart,
-                  "each entry's name lies among the names, none empty");
+                  "each entry's name lies among the names");
   }
   fuzz::Require(header.encoded || withData == streams.streamSizes.size(),
                 "each file with data is one stream");

@@ -1,6 +1,8 @@
 #include "datutil/sevenzip_reader.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "datutil/deflate.h"
@@ -93,12 +95,21 @@ SevenZipArchive ReadSevenZipArchive(platform::RandomAccessFile& file,
     stream += static_cast<std::size_t>(count);
   }
   archive.streamMembers.reserve(streams.streamSizes.size());
-  archive.members.reserve(header.entries.size());
+  archive.members.reserve(streams.streamSizes.size());
+  // A header packs millions of files without data into a few bytes, and 7-Zip lists each: those
+  // of one name and kind are one ROM or folder of the game, taken once, so that such a header
+  // costs no more than its entries.
+  std::unordered_set<std::string_view> emptyFilesTaken;
+  std::unordered_set<std::string_view> directoriesTaken;
   std::size_t folder = 0;
   stream = 0;
   for (const SevenZipEntry& entry : header.entries) {
     if (entry.isAnti) continue;
     const std::string_view name = header.name(entry);
+    if (!entry.hasStream &&
+        !(entry.isDirectory ? directoriesTaken : emptyFilesTaken).insert(name).second) {
+      continue;
+    }
     SevenZipMember member{name.empty() ? UnnamedMemberName(archiveName) : std::string(name)};
     member.isDirectory = entry.isDirectory;
     if (entry.hasStream) {

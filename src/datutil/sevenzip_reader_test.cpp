@@ -4,6 +4,8 @@
 
 #include <fstream>
 #include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "testing/sevenzip_writer.h"
@@ -137,6 +139,29 @@ TEST_F(SevenZipReaderTest, AMemberWithoutANameIsNamedAs7ZipListsIt) {
     ASSERT_EQ(read.members.size(), 1u);
     EXPECT_EQ(read.members[0].name, member);
   }
+}
+
+// Files without data of one name and kind are one ROM or folder however often the header lists
+// them, so that a few bytes of packed header cannot make millions of members; files with data
+// are each their own.
+TEST_F(SevenZipReaderTest, FilesWithoutDataOfOneNameAndKindAreTakenOnce) {
+  const std::string archive = BuildSevenZip({{"", ""},
+                                             {"e", ""},
+                                             {"", ""},
+                                             {"d", "", true},
+                                             {"e", ""},
+                                             {"d", "", true},
+                                             {"e", "data"},
+                                             {"e", "data"}},
+                                            SevenZipPacking::kCopy);
+  const SevenZipArchive read = ReadSevenZipArchive(open(archive), "game.7z", buffers_);
+  ASSERT_EQ(read.error, "");
+  std::vector<std::pair<std::string, std::uint64_t>> members;
+  for (const SevenZipMember& member : read.members) members.emplace_back(member.name, member.size);
+  const std::vector<std::pair<std::string, std::uint64_t>> expected = {
+      {"game", 0}, {"e", 0}, {"d", 0}, {"e", 4}, {"e", 4}};
+  EXPECT_EQ(members, expected);
+  EXPECT_EQ(read.streamMembers, (std::vector<std::size_t>{3, 4}));
 }
 
 }  // namespace
