@@ -176,9 +176,8 @@ TEST(SevenZipHeaderTest, FilePropertiesAreReadAsSevenZipReadsThem) {
   }
   // Files without names, as 7-Zip packs one from its input, are files all the same: the reader
   // names them.
-  for (const SevenZipHeader& header :
-       {Parse("\x01\x05\x02"s + empties + "\0\0"s),
-        Parse(testing::SevenZipHeaderOfEmptyFiles(1000, 4096))}) {
+  for (const SevenZipHeader& header : {Parse("\x01\x05\x02"s + empties + "\0\0"s),
+                                       Parse(testing::SevenZipHeaderOfEmptyFiles(1000, 4096))}) {
     EXPECT_EQ(header.error, "");
     EXPECT_FALSE(header.entries.empty());
     for (const SevenZipEntry& entry : header.entries) EXPECT_EQ(header.name(entry), "");

@@ -4,9 +4,9 @@
 
 #include <fstream>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 #include "testing/sevenzip_writer.h"
 #include "testing/temp_folder.h"
