@@ -2305,26 +2305,25 @@ class BoundImage(SquashfsImage):
 
 
 class OverlayImage:
-    """An overlay as a container's: the lower layer on a volume of its own (a tmpfs), the upper
-    one on the disk, so that its files carry their layers' devices and none of the overlay's.
-    The set is written into the lower layer."""
+    """An overlay as a container's image: two read-only layers, the lower on a volume of its own
+    (a tmpfs), the upper on the disk, so that its files carry their layers' devices and none of
+    the overlay's. The set is written into the lower layer. (A writable upper layer needs the
+    powers over permissions that the tests give up.)"""
 
     NAME = "overlay"
 
     def __init__(self, folder, name):
         self.tree = os.path.join(folder, name + "-lower")
         self.upper = os.path.join(folder, name + "-upper")
-        self.work = os.path.join(folder, name + "-work")
-        for layer in (self.tree, self.upper, self.work):
+        for layer in (self.tree, self.upper):
             os.mkdir(layer)
         subprocess.run(["mount", "-t", "tmpfs", "tmpfs", self.tree], check=True)
+        # A file of the upper layer: the overlay's files are of two devices.
+        write_set(self.upper, {"upper/u.bin": b"U" * 100})
 
     def mount(self, mount_point):
         subprocess.run(["mount", "-t", "overlay", "overlay", "-o",
-                        "lowerdir=%s,upperdir=%s,workdir=%s" % (self.tree, self.upper, self.work),
-                        mount_point], check=True)
-        # Written through the overlay, it lies in the upper layer: the files are of two devices.
-        write_set(mount_point, {"upper/u.bin": b"U" * 100})
+                        "lowerdir=%s:%s" % (self.upper, self.tree), mount_point], check=True)
 
     def unmount(self, mount_point):
         subprocess.run(["umount", mount_point], check=True)
