@@ -101,7 +101,7 @@ std::string MergeSaved(const fs::path& file, const platform::PrivateFolder& fold
 
 std::chrono::nanoseconds RunRacyMargin() {
   if (const char* seconds = std::getenv("DATDESK_TEST_RACY_MARGIN")) {
-    return std::chrono::seconds(std::strtoll(seconds, nullptr, 10));
+    return std::chrono::seconds(std::max(0LL, std::strtoll(seconds, nullptr, 10)));
   }
   const std::optional<std::chrono::seconds> lag = platform::MappedWriteLag();
   if (!lag) return std::chrono::nanoseconds::max();
