@@ -3,6 +3,7 @@
 #include <new>
 
 #include "datutil/deflate.h"
+#include "datutil/raw_deflate_stream.h"
 
 namespace datutil {
 
@@ -12,14 +13,7 @@ std::uint32_t Crc32(std::uint32_t crc, std::span<const std::byte> bytes) {
 }
 
 struct WholeInflater::Impl {
-  Impl() {
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-  }
-  ~Impl() { inflateEnd(&stream); }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
-
-  z_stream stream{};
+  RawDeflateStream inflater;
 };
 
 WholeInflater::WholeInflater() : impl_(std::make_unique<Impl>()) {}
@@ -28,7 +22,7 @@ WholeInflater::~WholeInflater() = default;
 // The reader holds whole streams to a few megabytes, well inside zlib's 32-bit counts.
 WholeInflate WholeInflater::inflate(std::span<const std::byte> input, std::span<std::byte> output,
                                     std::size_t& produced) {
-  z_stream& stream = impl_->stream;
+  z_stream& stream = impl_->inflater.stream;
   inflateReset(&stream);
   // zlib takes a pointer to input it does not change as one to change.
   stream.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(input.data()));

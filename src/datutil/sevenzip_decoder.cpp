@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "datutil/bcj_x86.h"
+#include "datutil/raw_deflate_stream.h"
 
 // LZMA2's chunks reset the dictionary and the state on their own; LzmaDec.c exports this for
 // them, though its header of this version does not declare it.
@@ -152,20 +153,9 @@ struct Dictionary {
   std::size_t size = 0;
 };
 
-struct Inflater {
-  Inflater() {
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-  }
-  ~Inflater() { inflateEnd(&stream); }
-  Inflater(const Inflater&) = delete;
-  Inflater& operator=(const Inflater&) = delete;
-
-  z_stream stream{};
-};
-
 struct SevenZipBuffers::Impl {
   Dictionary dictionary;
-  std::unique_ptr<Inflater> inflater;  // made for the first Deflate folder
+  std::unique_ptr<RawDeflateStream> inflater;  // made for the first Deflate folder
   std::vector<std::byte> input;
   std::vector<std::byte> filter;
 };
@@ -530,7 +520,7 @@ class DeflateStage : public Stage {
  public:
   DeflateStage(std::unique_ptr<Stage> input, SevenZipBuffers::Impl& buffers)
       : input_(std::move(input), buffers.input) {
-    if (!buffers.inflater) buffers.inflater = std::make_unique<Inflater>();
+    if (!buffers.inflater) buffers.inflater = std::make_unique<RawDeflateStream>();
     stream_ = &buffers.inflater->stream;
     inflateReset(stream_);
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "datutil/deflate.h"
+#include "datutil/raw_deflate_stream.h"
 #include "platform/name_text.h"
 
 namespace datutil {
@@ -394,14 +395,9 @@ ZipDirectory ReadZipDirectory(platform::RandomAccessFile& archive) {
 }
 
 struct ZipReadBuffers::Impl {
-  Impl() : input(kInputBufferSize), output(kOutputBufferSize) {
-    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
-  }
-  ~Impl() { inflateEnd(&stream); }
-  Impl(const Impl&) = delete;
-  Impl& operator=(const Impl&) = delete;
+  Impl() : input(kInputBufferSize), output(kOutputBufferSize) {}
 
-  z_stream stream{};
+  RawDeflateStream inflater;
   std::vector<std::byte> input;
   std::vector<std::byte> output;
   // For members read whole: each grows to the largest such member read, at most
@@ -458,7 +454,7 @@ std::string CopyStored(platform::RandomAccessFile& archive, const ZipMember& mem
 std::string Inflate(platform::RandomAccessFile& archive, const ZipMember& member,
                     std::uint64_t dataStart, ZipReadBuffers::Impl& buffers, std::uint64_t& produced,
                     std::uint32_t& crc, const TakeBytes& takeBytes) {
-  z_stream& stream = buffers.stream;
+  z_stream& stream = buffers.inflater.stream;
   inflateReset(&stream);
   stream.avail_in = 0;
   std::uint64_t consumed = 0;
